@@ -1,0 +1,85 @@
+// The file layer every calibration-file access goes through.
+//
+// Paths given to these calls are device paths ("/data/vendor/display/...");
+// they are what the database stores, compares and logs. Only here, at the
+// point of I/O, does a host build resolve them under a filesystem root: "/"
+// by default, the directory named by the environment variable VELK_SYSROOT
+// when that is set, or the one chosen with SetSysroot. A host build can also
+// make chosen calls fail (SetFaultHook) to test how saves survive faults.
+//
+// A device build (VELK_DEVICE_BUILD) has no root and no hook: the calls are
+// the plain POSIX calls on the device paths.
+#ifndef VELK_PLATFORM_FS_H_
+#define VELK_PLATFORM_FS_H_
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/export.h"
+
+#ifndef VELK_DEVICE_BUILD
+#include <functional>
+#endif
+
+namespace velk::platform {
+
+// The calls a fault hook may fail.
+enum class FsOp { kStat, kOpen, kWrite, kFsync, kClose, kRename, kUnlink };
+
+#ifdef VELK_DEVICE_BUILD
+
+inline std::string HostPath(const char* device_path) { return device_path; }
+inline int Stat(const char* p, struct stat* st) { return ::stat(p, st); }
+inline int Open(const char* p, int flags, mode_t mode) {
+  return ::open(p, flags, mode);
+}
+inline FILE* Fopen(const char* p, const char* mode) { return ::fopen(p, mode); }
+inline ssize_t Write(int fd, const void* data, size_t len) {
+  return ::write(fd, data, len);
+}
+inline int Fsync(int fd) { return ::fsync(fd); }
+inline int Close(int fd) { return ::close(fd); }
+inline int Rename(const char* from, const char* to) {
+  return ::rename(from, to);
+}
+inline int Unlink(const char* p) { return ::unlink(p); }
+
+#else
+
+// The host path of a device path: the root joined with the path. Relative
+// paths are resolved under the root as if they began with '/'.
+VELK_PLATFORM_API std::string HostPath(const char* device_path);
+
+// Host only: the root for this process. An empty string returns to the
+// default (VELK_SYSROOT, else "/").
+VELK_PLATFORM_API void SetSysroot(const std::string& dir);
+VELK_PLATFORM_API std::string Sysroot();
+
+// Host only: called before each call of the layer with the operation and the
+// host path (empty for calls on a descriptor). A non-zero result is taken as
+// an errno value: the call fails with it and does nothing. An empty function
+// removes the hook.
+using FaultHook = std::function<int(FsOp op, const std::string& host_path)>;
+VELK_PLATFORM_API void SetFaultHook(FaultHook hook);
+
+// POSIX calls on device paths, with POSIX results and errno.
+VELK_PLATFORM_API int Stat(const char* device_path, struct stat* st);
+VELK_PLATFORM_API int Open(const char* device_path, int flags, mode_t mode);
+VELK_PLATFORM_API FILE* Fopen(const char* device_path, const char* mode);
+VELK_PLATFORM_API ssize_t Write(int fd, const void* data, size_t len);
+VELK_PLATFORM_API int Fsync(int fd);
+VELK_PLATFORM_API int Close(int fd);
+VELK_PLATFORM_API int Rename(const char* from_device_path,
+                             const char* to_device_path);
+VELK_PLATFORM_API int Unlink(const char* device_path);
+
+#endif  // VELK_DEVICE_BUILD
+
+}  // namespace velk::platform
+
+#endif  // VELK_PLATFORM_FS_H_
