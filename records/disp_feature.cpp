@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "records/array_count.h"
+
 namespace orv {
 
 DispFeature::DispFeature() : DispFeature(false, 0, 0, nullptr) {}
@@ -28,8 +30,7 @@ DispFeature* DispFeature::Init(uint32_t feature_type, int data_size,
   std::unique_ptr<DispFeature> feature(new DispFeature(
       disable, feature_type, static_cast<uint32_t>(data_size), nullptr));
   if (data_size == 0) return feature.release();
-  // A negative size reaches new[] as a negative count and throws.
-  feature->raw_data = new uint8_t[static_cast<ptrdiff_t>(data_size)]();
+  feature->raw_data = new uint8_t[ArrayCount(data_size)]();
   feature->owns_data = true;
   return feature.release();
 }

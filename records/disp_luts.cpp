@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "records/array_count.h"
+
 namespace orv {
 
 PccLut::PccLut() : num_packets(0), packets(nullptr), owns_packets(false) {}
@@ -17,8 +19,7 @@ PccLut::~PccLut() {
 
 PccLut* PccLut::Init(int num_packets) {
   std::unique_ptr<PccLut> lut(new PccLut());
-  // A negative count reaches new[] as a negative count and throws.
-  lut->packets = new PccPacket[static_cast<ptrdiff_t>(num_packets)]();
+  lut->packets = new PccPacket[ArrayCount(num_packets)]();
   lut->owns_packets = true;
   lut->num_packets = num_packets;
   return lut.release();

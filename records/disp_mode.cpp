@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "records/array_count.h"
+
 namespace orv {
 
 DispMode::DispMode() : DispMode(UserFeature(), ModeInfo()) {}
@@ -67,7 +69,7 @@ DispModes* DispModes::Init(ModeType type, int default_mode_id,
                            int num_modes) {
   std::unique_ptr<DispModes> list(
       new DispModes(type, default_mode_id, num_modes, nullptr));
-  list->modes = new DispMode[static_cast<ptrdiff_t>(num_modes)];
+  list->modes = new DispMode[ArrayCount(num_modes)];
   list->owns_modes = true;
   return list.release();
 }

@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "records/array_count.h"
+
 namespace orv {
 
 ModeInfoList::ModeInfoList(ModeType type)
@@ -26,7 +28,7 @@ ModeInfoList* ModeInfoList::Init(ModeType type, int num_modes, bool filled,
                                  int default_mode_id) {
   std::unique_ptr<ModeInfoList> list(
       new ModeInfoList(type, filled, num_modes, default_mode_id, nullptr));
-  list->modes = new ModeInfo[static_cast<ptrdiff_t>(num_modes)];
+  list->modes = new ModeInfo[ArrayCount(num_modes)];
   list->owns_modes = true;
   return list.release();
 }

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The whole test suite: installs what is missing, then configures, builds and
+# tests the optimised build and the AddressSanitizer + UndefinedBehaviorSanitizer
+# build, then the concurrency tests under ThreadSanitizer. Stops at the first
+# failure or sanitizer report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+for preset in release asan tsan; do
+  echo "=== ${preset} ==="
+  cmake --workflow --preset "${preset}"
+done
+echo "All builds passed."
