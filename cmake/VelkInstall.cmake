@@ -1,0 +1,68 @@
+# Installation: the library with its SONAME links, the public headers under
+# include/velk-mode-parser/<subsystem>/, a pkg-config file, a CMake package,
+# and Debian packages through CPack. The host stand-ins install as their own
+# library (libvelk-platform) with their own pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(VELK_INCLUDE_SUBDIR ${CMAKE_INSTALL_INCLUDEDIR}/velk-mode-parser)
+set(VELK_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/VelkModeParser)
+
+set(velk_install_targets velk-mode-parser)
+if(TARGET velk-platform)
+  list(APPEND velk_install_targets velk-platform)
+endif()
+
+install(TARGETS ${velk_install_targets}
+  EXPORT VelkModeParserTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT runtime NAMELINK_COMPONENT development
+  FILE_SET HEADERS DESTINATION ${VELK_INCLUDE_SUBDIR} COMPONENT development
+)
+install(EXPORT VelkModeParserTargets
+  NAMESPACE VelkModeParser::
+  DESTINATION ${VELK_CMAKE_DIR}
+  COMPONENT development
+)
+configure_package_config_file(
+  ${PROJECT_SOURCE_DIR}/cmake/templates/VelkModeParserConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/VelkModeParserConfig.cmake
+  INSTALL_DESTINATION ${VELK_CMAKE_DIR}
+)
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/VelkModeParserConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion
+)
+install(FILES
+  ${PROJECT_BINARY_DIR}/VelkModeParserConfig.cmake
+  ${PROJECT_BINARY_DIR}/VelkModeParserConfigVersion.cmake
+  DESTINATION ${VELK_CMAKE_DIR}
+  COMPONENT development
+)
+
+foreach(pc velk-mode-parser velk-platform)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/templates/${pc}.pc.in
+                 ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc
+          DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+          COMPONENT development)
+endforeach()
+
+# Debian packages: one of the runtime libraries, one of the development files.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME velk-mode-parser)
+set(CPACK_PACKAGE_VENDOR "velk-mode-parser developers")
+set(CPACK_PACKAGE_CONTACT "velk-mode-parser developers <dev@velk.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Colour-mode service and calibration database for display panels")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL runtime development)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libvelk-mode-parser1)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libtinyxml2-9, libglib2.0-0, libstdc++6")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libvelk-mode-parser-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libvelk-mode-parser1 (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_RUNTIME_DESCRIPTION "velk-mode-parser shared libraries (libvelk-platform holds host-only stand-ins)")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "velk-mode-parser headers, pkg-config and CMake package files")
+include(CPack)
