@@ -1,0 +1,40 @@
+// What every fuzz target shares: a private filesystem root, quiet log
+// channels, and a check that stops the run with a message.
+#ifndef VELK_FUZZ_FUZZ_SUPPORT_H_
+#define VELK_FUZZ_FUZZ_SUPPORT_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace velk::fuzz {
+
+// Device paths of the files the targets write.
+constexpr char kGenericPath[] = "/data/vendor/display/velk_calib_data.xml";
+constexpr char kFactoryPath[] = "/persist/display/velk_calib_data.xml";
+constexpr char kUserPath[] = "/data/vendor/display/disp_user_calib_data.xml";
+
+// Prepares the process once (later calls do nothing): a new temporary
+// directory (under /dev/shm when it exists, for speed) becomes the
+// filesystem root, holding the directories of the paths above; the debug
+// handler formats every message, information messages included, and drops
+// it; the service log goes nowhere.
+void SetUpOnce();
+
+// Writes `size` bytes to the device path, replacing the file.
+void WriteDeviceFile(const char* device_path, const uint8_t* data, size_t size);
+
+// Removes the device file if it exists.
+void RemoveDeviceFile(const char* device_path);
+
+// Prints "check failed: <what>" and aborts, so that libFuzzer keeps the
+// input that led here.
+[[noreturn]] void Fail(const std::string& what);
+
+inline void Check(bool ok, const std::string& what) {
+  if (!ok) Fail(what);
+}
+
+}  // namespace velk::fuzz
+
+#endif  // VELK_FUZZ_FUZZ_SUPPORT_H_
