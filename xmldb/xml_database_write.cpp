@@ -28,6 +28,11 @@ constexpr const char* kColorGamutWords[] = {"native", "srgb", "dcip3",
 constexpr size_t kMaxCountedNumModesLength = 9;
 constexpr uint32_t kMaxCountedNumModes = 2147483646u;
 
+// Names of the template operations for their messages: __func__ of a
+// specialisation differs between compilers ("AddLut" or "AddLut<PccLut>").
+constexpr char kAddLut[] = "AddLut";
+constexpr char kAddLutInNode[] = "AddLutInNode";
+
 template <size_t N>
 bool IsOneOf(const char* text, const char* const (&words)[N]) {
   for (const char* word : words) {
@@ -231,7 +236,7 @@ int XmlDatabase::AddLuts(DispLuts* luts) {
 
 template <>
 int XmlDatabase::AddLut<PccLut>(DispLut<PccLut>* lut) {
-  if (!HasDocument(*this, __func__)) return -22;
+  if (!HasDocument(*this, kAddLut)) return -22;
   XMLElement* set = root_node_->FirstChildElement(schema::kLutSet);
   if (set == nullptr) {
     set = root_node_->InsertNewChildElement(schema::kLutSet);
@@ -243,17 +248,17 @@ int XmlDatabase::AddLut<PccLut>(DispLut<PccLut>* lut) {
   // A null slot record is refused below; -1 then stands for its type.
   const int type = lut != nullptr ? static_cast<int>(lut->type) : -1;
   if (AddLutInNode<PccLut>(set, lut) != 0) {
-    DB_LOGE("Failed to add LUT (%d).", type);
+    DB_LOGE_AS(kAddLut, "Failed to add LUT (%d).", type);
     return -22;
   }
-  DB_LOGI("LUT (%d) is added into the file", type);
+  DB_LOGI_AS(kAddLut, "LUT (%d) is added into the file", type);
   return 0;
 }
 
 template <>
 int XmlDatabase::AddLutInNode<PccLut>(XMLElement* node, DispLut<PccLut>* lut) {
   if (node == nullptr || lut == nullptr) {
-    DB_LOGE("Invalid input.");
+    DB_LOGE_AS(kAddLutInNode, "Invalid input.");
     return -22;
   }
   for (XMLElement* e = node->FirstChildElement(); e != nullptr;
@@ -275,23 +280,26 @@ int XmlDatabase::AddLutInNode<PccLut>(XMLElement* node, DispLut<PccLut>* lut) {
     const uint32_t lut_size =
         num_packets * static_cast<uint32_t>(kPccPacketSize);
     element->SetAttribute(schema::kNumPackets, num_packets);
-    DB_LOGI("Adding Generic PCC Lut. num_packets:%d, lut_size:%d",
-            pcc.num_packets, static_cast<int>(lut_size));
+    DB_LOGI_AS(kAddLutInNode,
+               "Adding Generic PCC Lut. num_packets:%d, lut_size:%d",
+               pcc.num_packets, static_cast<int>(lut_size));
     if (pcc.packets != nullptr) {
       tinyxml2::XMLText* text = ConvertUINT8ArrayToCharArray(
           reinterpret_cast<unsigned char*>(pcc.packets), lut_size);
       if (text == nullptr) {
-        DB_LOGE(
+        DB_LOGE_AS(
+            kAddLutInNode,
             "Failed to convert uint8 payload to char payload to write in "
             "XML.");
         return -22;
       }
       element->InsertEndChild(text);
-      DB_LOGI("Added to LUT packets in the file.");
+      DB_LOGI_AS(kAddLutInNode, "Added to LUT packets in the file.");
       return 0;
     }
   }
-  DB_LOGI("No data packet in the LUT (%d).", static_cast<int>(lut->type));
+  DB_LOGI_AS(kAddLutInNode, "No data packet in the LUT (%d).",
+             static_cast<int>(lut->type));
   return 0;
 }
 
