@@ -6,6 +6,7 @@
 #include <new>
 
 #include "xmldb/db_log.h"
+#include "xmldb/document_check.h"
 #include "xmldb/hex_codec.h"
 #include "xmldb/xml_database.h"
 #include "xmldb/xml_schema.h"
@@ -41,17 +42,6 @@ bool IsOneOf(const char* text, const char* const (&words)[N]) {
   return false;
 }
 
-bool HasDocument(const XmlDatabase& db, const char* op) {
-  if (db.doc_ != nullptr && db.root_node_ != nullptr) return true;
-  DB_LOGE_AS(op, "No file is currently loaded: root_node:%p",
-             static_cast<void*>(db.root_node_));
-  return false;
-}
-
-XMLElement* ModeList(XMLElement* root) {
-  return root->FirstChildElement(schema::kModeList);
-}
-
 // Writes the slots of `luts` into the "Luts" element `node`: slot 0 as a
 // "Lut", slots 1 to 4 only named. `top_level` picks the failure message of
 // AddLuts over that of AddLutsInMode.
@@ -82,7 +72,7 @@ int AddLutSlots(XmlDatabase* db, const char* op, XMLElement* node,
 int XmlDatabase::AddMode(DispMode* mode) {
   if (!HasDocument(*this, __func__)) return -22;
   const ModeInfo& info = mode->mode_info;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   if (list == nullptr) {
     list = root_node_->InsertNewChildElement(schema::kModeList);
     list->SetAttribute(schema::kNumModes, 1);
@@ -305,7 +295,7 @@ int XmlDatabase::AddLutInNode<PccLut>(XMLElement* node, DispLut<PccLut>* lut) {
 
 int XmlDatabase::SetDefaultMode(int mode_id) {
   if (!HasDocument(*this, __func__)) return -22;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   if (list == nullptr) {
     list = root_node_->InsertNewChildElement(schema::kModeList);
     list->SetAttribute(schema::kNumModes, 0);
@@ -316,7 +306,7 @@ int XmlDatabase::SetDefaultMode(int mode_id) {
 
 int XmlDatabase::RemoveMode(int mode_id) {
   if (!HasDocument(*this, __func__)) return -22;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   if (list == nullptr) {
     DB_LOGE("Failed to remove mode. No modes exists in the file.");
     return -22;
@@ -341,7 +331,7 @@ int XmlDatabase::RemoveMode(int mode_id) {
 
 int XmlDatabase::RenameMode(int mode_id, char* name) {
   if (!HasDocument(*this, __func__)) return -22;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   if (list == nullptr) {
     DB_LOGE("Failed to rename mode. No modes exists in the file.");
     return -22;
@@ -360,7 +350,7 @@ int XmlDatabase::RenameMode(int mode_id, char* name) {
 
 int XmlDatabase::ClearModes() {
   if (!HasDocument(*this, __func__)) return -22;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   if (list == nullptr) {
     DB_LOGI("No modes exist in the file.");
     return -22;

@@ -210,8 +210,7 @@ XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
     *reason = why;
     return XmlLoadResult::kRefused;
   }
-  if (text.length == 0 ||
-      doc->Parse(begin, text.length) != tinyxml2::XML_SUCCESS)
+  if (doc->Parse(begin, text.length) != tinyxml2::XML_SUCCESS)
     return XmlLoadResult::kMalformed;
   return XmlLoadResult::kLoaded;
 }
