@@ -84,9 +84,9 @@ class VELK_EXPORT XmlDatabase {
   // top_luts_): valid until the next GetMode (resp. GetLuts) that replaces
   // them, or the database's destruction; the caller never frees them.
   ModeInfoList* EnumerateModes();
-  // A negative "NumModes" is refused (null, error); so is one above 999 that
-  // exceeds the number of "Mode" elements present, as it would size the
-  // list by a number the file does not hold.
+  // A "NumModes" below 0 or above 999 (the bound of EnumerateModes) is
+  // refused (null, error "Invalid number of modes"), so that the list stays
+  // small whatever the file holds.
   DispModes* ReadModes();
   // Fills the mode's LUT set from the "Luts" child of its own "Mode"
   // element, where AddMode writes it. A second "Feature" of one type takes

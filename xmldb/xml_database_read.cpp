@@ -158,15 +158,6 @@ ModeType ModeTypeOf(FileType file_type) {
   return file_type == kFileTypeUser ? kModeTypeApp : kModeTypeFactory;
 }
 
-int CountModeElements(const XMLElement* list) {
-  int count = 0;
-  for (const XMLElement* e = list->FirstChildElement(schema::kMode);
-       e != nullptr; e = e->NextSiblingElement(schema::kMode)) {
-    ++count;
-  }
-  return count;
-}
-
 // Reads the "Feature" children of `element` into the slots of `mode`; on a
 // failure (its error already written for operation `op`) returns false and
 // the features read so far stay with the mode. A second feature of one type
@@ -265,11 +256,13 @@ DispModes* XmlDatabase::ReadModes() {
       schema::IntAttribute(list, schema::kDefaultMode, 0);
   DB_LOGI("num_modes(%d), default_mode(%d) is successfully read", num_modes,
           default_mode);
-  // The list is sized by the declared count. A count beyond the summary
-  // reader's bound is taken only when the file holds that many modes, so
-  // that a small file cannot demand an enormous allocation.
-  if (num_modes < 0 || (num_modes > schema::kMaxNumModes &&
-                        num_modes > CountModeElements(list))) {
+  // The list is sized by the declared count, which has the summary
+  // reader's bound: no file of more modes can be enumerated or edited, and
+  // a list is never larger than 999 modes however large the file. (A file
+  // of hundreds of thousands of small modes took ten times its size in
+  // records here, and the service's merge and listing of them, quadratic in
+  // their number, held its lock for minutes.)
+  if (num_modes < 0 || num_modes > schema::kMaxNumModes) {
     DB_LOGE("Invalid number of modes: %d", num_modes);
     return nullptr;
   }

@@ -72,7 +72,7 @@ TEST_F(ReadersTest, BoundsOfNumModes) {
   const Case cases[] = {
       {"999", 1, true, true, nullptr},
       {"1000", 1, false, false, "Unexpedetly high number of modes:1000"},
-      {"1001", 1001, false, true, nullptr},
+      {"1001", 1001, false, false, "Invalid number of modes: 1001"},
       {"-1", 1, false, false, "Could not intantiate mode info list."},
       {"2147483647", 1, false, false, "Invalid number of modes: 2147483647"},
   };
