@@ -1,0 +1,120 @@
+// Helpers of the robustness tests.
+#include "tests/robustness/robustness_util.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace velk::test {
+
+namespace {
+
+void FillMode(orv::DispMode* m, int id, const std::string& name,
+              uint32_t payload, uint8_t salt) {
+  m->mode_info.mode_id = id;
+  std::snprintf(m->mode_info.name, sizeof(m->mode_info.name), "%s",
+                name.c_str());
+  std::snprintf(m->mode_info.color_gamut, sizeof(m->mode_info.color_gamut),
+                "srgb");
+  std::snprintf(m->mode_info.dynamic_range, sizeof(m->mode_info.dynamic_range),
+                "sdr");
+  for (uint32_t type : {2u, 8u}) {
+    orv::DispFeature* f =
+        orv::DispFeature::Init(type, static_cast<int>(payload), false);
+    for (uint32_t i = 0; i < payload; ++i) {
+      f->raw_data[i] = static_cast<uint8_t>(i * 7 + type + id + salt);
+    }
+    m->features[type] = f;
+  }
+  m->num_features = 2;
+}
+
+long StatusField(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const size_t n = std::strlen(key);
+  while (std::getline(in, line)) {
+    if (line.compare(0, n, key) == 0) return std::stol(line.substr(n + 1));
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::unique_ptr<orv::DispModes> MakeModes(orv::ModeType type, int first_id,
+                                          int count, uint32_t payload,
+                                          uint8_t salt,
+                                          const std::string& prefix) {
+  std::unique_ptr<orv::DispModes> modes(
+      orv::DispModes::Init(type, first_id, count));
+  for (int i = 0; i < count; ++i) {
+    int id = first_id + i;
+    FillMode(&modes->modes[i], id, prefix + " " + std::to_string(id), payload,
+             salt);
+    modes->modes[i].mode_info.is_default_mode = i == 0;
+    modes->modes[i].mode_info.is_app_mode = type == orv::kModeTypeApp;
+  }
+  return modes;
+}
+
+std::unique_ptr<orv::DispMode> MakeMode(int id, const std::string& name,
+                                        uint32_t payload, uint8_t salt) {
+  std::unique_ptr<orv::DispMode> mode(
+      orv::DispMode::Init(orv::UserFeature(), orv::ModeInfo()));
+  FillMode(mode.get(), id, name, payload, salt);
+  return mode;
+}
+
+ChildResult RunInChild(const std::function<std::string()>& fn) {
+  ChildResult result;
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    result.text = "pipe failed";
+    return result;
+  }
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    result.text = "fork failed";
+    return result;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string text = fn();
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = ::write(fds[1], text.data() + done, text.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::close(fds[1]);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof(buf))) > 0) {
+    result.text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.exited = WIFEXITED(status);
+  if (!result.exited && result.text.empty()) {
+    result.text = "child ended by signal " + std::to_string(WTERMSIG(status));
+  }
+  return result;
+}
+
+long CurrentRssKb() { return StatusField("VmRSS:"); }
+long PeakRssKb() { return StatusField("VmHWM:"); }
+
+void ResetPeakRss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+}  // namespace velk::test

@@ -1,0 +1,47 @@
+// Helpers of the robustness tests: small mode lists with known payloads, and
+// running a piece of a test in a child process.
+#ifndef VELK_TESTS_ROBUSTNESS_ROBUSTNESS_UTIL_H_
+#define VELK_TESTS_ROBUSTNESS_ROBUSTNESS_UTIL_H_
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "records/disp_mode.h"
+
+namespace velk::test {
+
+// `count` modes with ids first_id, first_id + 1, ...; each is named
+// "<prefix> <id>" and holds a PCC (type 2) and a gamma (type 8) feature of
+// `payload` bytes whose values come from `salt`. The first is the default.
+std::unique_ptr<orv::DispModes> MakeModes(orv::ModeType type, int first_id,
+                                          int count, uint32_t payload,
+                                          uint8_t salt,
+                                          const std::string& prefix = "mode");
+
+// One such mode, made with DispMode::Init (so it owns an empty LUT set).
+std::unique_ptr<orv::DispMode> MakeMode(int id, const std::string& name,
+                                        uint32_t payload, uint8_t salt);
+
+// What a child process reports: the text it wrote (empty when all went
+// well) and whether it ended normally.
+struct ChildResult {
+  std::string text;
+  bool exited = false;
+};
+
+// Runs `fn` in a forked child. The child writes fn's result to a pipe and
+// leaves with _exit(0); the parent waits and collects it.
+ChildResult RunInChild(const std::function<std::string()>& fn);
+
+// The resident memory of this process now and at its peak, in kB
+// (VmRSS and VmHWM of /proc/self/status).
+long CurrentRssKb();
+long PeakRssKb();
+// Makes the peak start again from the current resident memory.
+void ResetPeakRss();
+
+}  // namespace velk::test
+
+#endif  // VELK_TESTS_ROBUSTNESS_ROBUSTNESS_UTIL_H_

@@ -1,0 +1,335 @@
+// Every writing operation of both storages against faults of the file layer
+// (each call of the save failed in turn), a missing directory, a read-only
+// directory and a full disk: after each fault the file is the old one or the
+// new one, whole; a failed operation returns -22 with its error; no
+// temporary file is left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "records/disp_luts.h"
+#include "storage/velk_host_xml_storage.h"
+#include "storage/velk_mobile_xml_storage.h"
+#include "tests/robustness/robustness_util.h"
+#include "tests/support/capture.h"
+#include "tests/support/temp_root.h"
+#include "xmldb/xml_database.h"
+
+namespace {
+
+using velk::platform::FsOp;
+
+constexpr char kPanel[] = "p";
+constexpr char kDir[] = "/data/vendor/display";
+constexpr char kHostFile[] = "/data/vendor/display/velk_calib_data_p.xml";
+constexpr char kUserFile[] = "/data/vendor/display/disp_user_calib_data_p.xml";
+
+const char* OpName(FsOp op) {
+  switch (op) {
+    case FsOp::kStat:
+      return "stat";
+    case FsOp::kOpen:
+      return "open";
+    case FsOp::kWrite:
+      return "write";
+    case FsOp::kFsync:
+      return "fsync";
+    case FsOp::kClose:
+      return "close";
+    case FsOp::kRename:
+      return "rename";
+    case FsOp::kUnlink:
+      return "unlink";
+  }
+  return "?";
+}
+
+// The errno a failing call reports: what a full disk, a dying disk or a
+// refused permission would give.
+int ErrnoFor(FsOp op) {
+  switch (op) {
+    case FsOp::kOpen:
+      return EACCES;
+    case FsOp::kWrite:
+      return ENOSPC;
+    case FsOp::kUnlink:
+      return EBUSY;
+    default:
+      return EIO;
+  }
+}
+
+std::unique_ptr<orv::VelkHostXmlStorage> Host() {
+  return std::unique_ptr<orv::VelkHostXmlStorage>(
+      orv::VelkHostXmlStorage::Init(kPanel, false));
+}
+
+std::unique_ptr<orv::VelkMobileXmlStorage> User() {
+  return std::unique_ptr<orv::VelkMobileXmlStorage>(
+      orv::VelkMobileXmlStorage::Init(kPanel));
+}
+
+std::unique_ptr<orv::DispLuts> LutsWith(int packets, uint8_t salt) {
+  std::unique_ptr<orv::DispLuts> luts(orv::DispLuts::Init());
+  luts->AddLut(orv::kLutTypePcc, packets);
+  auto* bytes = reinterpret_cast<uint8_t*>(luts->luts[0]->lut->packets);
+  for (int i = 0; i < packets * orv::kPccPacketSize; ++i) {
+    bytes[i] = static_cast<uint8_t>(i + salt);
+  }
+  return luts;
+}
+
+// The old file of the host cases: three modes and a LUT set.
+int SetUpHostFile() {
+  auto modes = velk::test::MakeModes(orv::kModeTypeFactory, 0, 3, 2000, 1);
+  modes->color_temp_lut = orv::PccLut::Init(4);
+  return Host()->SaveModes(modes.get());
+}
+
+// The old file of the user cases: app modes 2000 and 2001, 2000 default.
+int SetUpUserFile() {
+  auto storage = User();
+  for (int i = 0; i < 2; ++i) {
+    auto mode = velk::test::MakeMode(-1, "app " + std::to_string(i), 2000, 2);
+    mode->mode_info.is_default_mode = i == 0;
+    if (storage->SaveMode(mode.get()) != 0) return -22;
+  }
+  return 0;
+}
+
+struct SaveCase {
+  const char* name;
+  const char* file;
+  std::function<int()> set_up;  // writes the old file
+  std::function<int()> run;     // the operation, on a new storage
+  // The storage's errors, one of which a failed operation must give.
+  std::vector<std::string> errors;
+
+  friend void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const std::vector<std::string> kHostErrors = {
+    "Host: Failed to open file for Edit.", "Host: Failed to save file."};
+const std::vector<std::string> kUserSaveErrors = {
+    "Mobile: Failed to open file for editing.", "Mobile: Failed to save file."};
+const std::vector<std::string> kUserEditErrors = {
+    "Mobile: Failed to open file to edit.", "Mobile: Failed to save file."};
+
+std::vector<SaveCase> Cases() {
+  return {
+      {"HostSaveModes", kHostFile, SetUpHostFile,
+       [] {
+         auto modes = velk::test::MakeModes(orv::kModeTypeFactory, 10, 4, 3000,
+                                            9, "new");
+         return Host()->SaveModes(modes.get());
+       },
+       kHostErrors},
+      {"HostSaveLuts", kHostFile, SetUpHostFile,
+       [] {
+         auto luts = LutsWith(64, 7);
+         return Host()->SaveLuts(luts.get());
+       },
+       kHostErrors},
+      {"UserSaveNewMode", kUserFile, SetUpUserFile,
+       [] {
+         auto mode = velk::test::MakeMode(-1, "brand new", 2500, 5);
+         return User()->SaveMode(mode.get());
+       },
+       kUserSaveErrors},
+      {"UserOverwriteMode", kUserFile, SetUpUserFile,
+       [] {
+         auto mode = velk::test::MakeMode(2001, "overwritten", 2500, 6);
+         return User()->SaveMode(mode.get());
+       },
+       kUserSaveErrors},
+      {"UserRemoveMode", kUserFile, SetUpUserFile,
+       [] { return User()->RemoveMode(2000); }, kUserEditErrors},
+      {"UserRenameMode", kUserFile, SetUpUserFile,
+       [] {
+         char name[] = "renamed";
+         return User()->RenameMode(2001, name);
+       },
+       kUserEditErrors},
+      {"UserSetDefaultMode", kUserFile, SetUpUserFile,
+       [] { return User()->SetDefaultMode(2001); }, kUserEditErrors},
+  };
+}
+
+bool Loadable(const char* file) {
+  orv::FileType type = std::strcmp(file, kUserFile) == 0
+                           ? orv::kFileTypeUser
+                           : orv::kFileTypeGeneric;
+  std::unique_ptr<orv::XmlDatabase> db(orv::XmlDatabase::Init(type, kPanel));
+  if (db->LoadFile() != 0) return false;
+  std::unique_ptr<orv::DispModes> modes(db->ReadModes());
+  return modes != nullptr && db->GetLuts() != nullptr;
+}
+
+std::string Basename(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+class SaveFaultTest : public ::testing::TestWithParam<SaveCase> {
+ protected:
+  void SetUp() override {
+    root_.MakeDir(kDir);
+    ASSERT_EQ(GetParam().set_up(), 0);
+    old_ = root_.ReadFile(GetParam().file);
+    ASSERT_TRUE(Loadable(GetParam().file));
+  }
+  void TearDown() override { velk::platform::SetFaultHook(nullptr); }
+
+  // Puts the old file back, byte for byte, and nothing else in the folder.
+  void Restore() {
+    root_.WriteFile(GetParam().file, old_);
+    ASSERT_EQ(root_.ListDir(kDir), Basename(GetParam().file));
+  }
+
+  // A failed operation: -22 and one of its errors, the old file (or, once
+  // the new one is in place, that one), nothing else in the folder.
+  void ExpectRefused(int rc, const velk::test::CaptureDebugHandler& log,
+                     const std::string& what, const std::string* fresh) {
+    EXPECT_EQ(rc, -22) << what;
+    bool named = false;
+    for (const std::string& e : GetParam().errors) named |= log.Has('E', e);
+    EXPECT_TRUE(named) << what << ": none of the storage's errors";
+    const std::string now = root_.ReadFile(GetParam().file);
+    EXPECT_TRUE(now == old_ || (fresh != nullptr && now == *fresh))
+        << what << ": the file is neither the old one nor the new one";
+    EXPECT_EQ(root_.ListDir(kDir), Basename(GetParam().file))
+        << what << ": something is left in the folder";
+  }
+
+  velk::test::TempRoot root_;
+  std::string old_;
+};
+
+TEST_P(SaveFaultTest, EveryFailingCallOfTheSaveLeavesTheOldFile) {
+  // The calls of one undisturbed run, and the file it writes.
+  std::vector<FsOp> calls;
+  velk::platform::SetFaultHook([&](FsOp op, const std::string&) {
+    calls.push_back(op);
+    return 0;
+  });
+  ASSERT_EQ(GetParam().run(), 0);
+  velk::platform::SetFaultHook(nullptr);
+  const std::string fresh = root_.ReadFile(GetParam().file);
+  ASSERT_NE(fresh, old_);
+  ASSERT_TRUE(Loadable(GetParam().file));
+  ASSERT_EQ(root_.ListDir(kDir), Basename(GetParam().file));
+  // A save that is safe against these faults writes a new file, makes it
+  // durable and puts it in place in one step.
+  for (FsOp op :
+       {FsOp::kOpen, FsOp::kWrite, FsOp::kFsync, FsOp::kClose, FsOp::kRename}) {
+    EXPECT_NE(std::find(calls.begin(), calls.end(), op), calls.end())
+        << "the save makes no " << OpName(op) << " call through the file layer";
+  }
+
+  // The calls that write the new file: from the open before the first write
+  // to the rename that puts the file in place.
+  const size_t first_write =
+      std::find(calls.begin(), calls.end(), FsOp::kWrite) - calls.begin();
+  size_t write_from = first_write;
+  while (write_from > 0 && calls[write_from] != FsOp::kOpen) --write_from;
+  const size_t put_in_place =
+      calls.size() - 1 -
+      (std::find(calls.rbegin(), calls.rend(), FsOp::kRename) - calls.rbegin());
+
+  for (size_t k = 0; k < calls.size(); ++k) {
+    Restore();
+    velk::test::CaptureDebugHandler log;
+    size_t seen = 0;
+    velk::platform::SetFaultHook([&](FsOp op, const std::string&) {
+      return seen++ == k ? ErrnoFor(op) : 0;
+    });
+    int rc = GetParam().run();
+    velk::platform::SetFaultHook(nullptr);
+    const std::string what = std::string("failing call ") + std::to_string(k) +
+                             " (" + OpName(calls[k]) + ")";
+    const bool writing = k >= write_from && k <= put_in_place;
+    // A fault outside the writing of the new file (a look-up, a probe, a
+    // clean-up) may leave the save intact; then the new file is in place.
+    if (rc == 0 && !writing) {
+      EXPECT_TRUE(root_.ReadFile(GetParam().file) == fresh) << what;
+      EXPECT_EQ(root_.ListDir(kDir), Basename(GetParam().file)) << what;
+      continue;
+    }
+    // A fault after the new file is in place (syncing the folder) is
+    // reported, and the new file stays.
+    ExpectRefused(rc, log, what, k > put_in_place ? &fresh : nullptr);
+  }
+}
+
+TEST_P(SaveFaultTest, MissingDirectory) {
+  std::filesystem::remove_all(root_.Host(kDir));
+  velk::test::CaptureDebugHandler log;
+  EXPECT_EQ(GetParam().run(), -22);
+  EXPECT_FALSE(root_.Exists(kDir));
+}
+
+TEST_P(SaveFaultTest, ReadOnlyDirectory) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+  ASSERT_EQ(::chmod(root_.Host(kDir).c_str(), 0555), 0);
+  velk::test::CaptureDebugHandler log;
+  int rc = GetParam().run();
+  ::chmod(root_.Host(kDir).c_str(), 0755);
+  ExpectRefused(rc, log, "read-only folder", nullptr);
+}
+
+// A real full disk: a small tmpfs over the folder, in a mount namespace of
+// a child process, filled up after the old file is written.
+TEST_P(SaveFaultTest, FullDisk) {
+  const std::string dir = root_.Host(kDir);
+  velk::test::ChildResult child = velk::test::RunInChild([&]() -> std::string {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      return "skip";
+    }
+    if (GetParam().set_up() != 0) return "cannot write the old file";
+    const std::string old = root_.ReadFile(GetParam().file);
+    const std::string filler = dir + "/filler";
+    int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
+    std::vector<char> block(4096, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+    velk::test::CaptureDebugHandler log;
+    int rc = GetParam().run();
+    std::string failures;
+    if (rc != -22) failures += "result " + std::to_string(rc) + "; ";
+    bool named = false;
+    for (const std::string& e : GetParam().errors) named |= log.Has('E', e);
+    if (!named) failures += "none of the storage's errors; ";
+    if (root_.ReadFile(GetParam().file) != old)
+      failures += "old file changed; ";
+    std::string file = Basename(GetParam().file);
+    std::string want = file < "filler" ? file + " filler" : "filler " + file;
+    if (root_.ListDir(kDir) != want) {
+      failures += "folder holds: " + root_.ListDir(kDir);
+    }
+    return failures;
+  });
+  if (child.text == "skip") GTEST_SKIP() << "cannot mount a tmpfs here";
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.text, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, SaveFaultTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
