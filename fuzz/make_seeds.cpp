@@ -8,6 +8,8 @@
 //   small inputs), and small hand-made files at the edges of the format:
 //   limits, odd numbers, odd hex, long numeric character references, deep
 //   nesting.
+// DIR/service: a generic and a factory file in one input, split at the
+//   service target's marker.
 // DIR/hex: byte strings and hex texts for the codec.
 #include <cstdio>
 #include <filesystem>
@@ -57,8 +59,7 @@ void CutPayloads(orv::DispModes* modes, uint32_t keep) {
 }
 
 // A generated file: written by the library under a scratch root, then read.
-std::string Generated(const fs::path& scratch, orv::FileType type,
-                      orv::ModeType mode_type,
+std::string Generated(orv::FileType type, orv::ModeType mode_type,
                       const std::vector<ModeSpec>& specs, uint32_t seed,
                       bool with_luts) {
   auto modes = velk::examples::BuildModes(specs, mode_type, seed);
@@ -82,7 +83,6 @@ std::string Generated(const fs::path& scratch, orv::FileType type,
     std::fprintf(stderr, "velk-fuzz-seeds: cannot write %s\n", host.c_str());
     std::exit(1);
   }
-  (void)scratch;
   return Get(host);
 }
 
@@ -251,6 +251,7 @@ int main(int argc, char** argv) {
   fs::path scratch = dir / "scratch";
   fs::create_directories(dir / "xml");
   fs::create_directories(dir / "hex");
+  fs::create_directories(dir / "service");
   fs::create_directories(scratch);
   velk::platform::SetSysroot(scratch.string());
 
@@ -276,19 +277,27 @@ int main(int argc, char** argv) {
       Spec(2000, "My warm sRGB", "sdr", "srgb", "", 4)};
   user[0].is_default = true;
 
-  Put(dir / "xml" / "gen_generic",
-      Generated(scratch, orv::kFileTypeGeneric, orv::kModeTypeFactory, generic,
-                1, false));
+  const std::string generic_file = Generated(
+      orv::kFileTypeGeneric, orv::kModeTypeFactory, generic, 1, false);
+  const std::string factory_file = Generated(
+      orv::kFileTypeFactory, orv::kModeTypeFactory, factory, 2, false);
+  Put(dir / "xml" / "gen_generic", generic_file);
   Put(dir / "xml" / "gen_generic_luts",
-      Generated(scratch, orv::kFileTypeGeneric, orv::kModeTypeFactory, generic,
-                4, true));
-  Put(dir / "xml" / "gen_factory",
-      Generated(scratch, orv::kFileTypeFactory, orv::kModeTypeFactory, factory,
-                2, false));
+      Generated(orv::kFileTypeGeneric, orv::kModeTypeFactory, generic, 4,
+                true));
+  Put(dir / "xml" / "gen_factory", factory_file);
   Put(dir / "xml" / "gen_user",
-      Generated(scratch, orv::kFileTypeUser, orv::kModeTypeApp, user, 3, true));
+      Generated(orv::kFileTypeUser, orv::kModeTypeApp, user, 3, true));
   for (const auto& [name, content] : HandMade())
     Put(dir / "xml" / name, content);
+
+  // The service target splits its input at the marker into the generic and
+  // the factory file.
+  const std::string marker = "<!--factory-->";
+  Put(dir / "service" / "panel", generic_file + marker + factory_file);
+  Put(dir / "service" / "generic_only", generic_file);
+  Put(dir / "service" / "factory_only", marker + factory_file);
+  Put(dir / "service" / "factory_twice", factory_file + marker + factory_file);
 
   Put(dir / "hex" / "bytes", std::string("\x00\x0a\xff\x7f\x80\x01", 6));
   Put(dir / "hex" / "upper", "0AFF00DEADBEEF");

@@ -1,0 +1,137 @@
+// Fuzz target: the whole service path.
+//
+// The fuzzed bytes are split at the first kFactoryMarker into the generic
+// and the factory calibration file of the panel-independent names (no
+// marker: no factory file). With mode merging on, the service is
+// initialised, lists its modes, runs both operations on every listed mode
+// and fetches the dither asset after each. Every request must succeed, and
+// every asset it hands out must be whole. Then the post-blend gamma tables
+// are resized and Init runs again over the same files.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/properties.h"
+#include "service/velk_kez_interface.h"
+
+namespace {
+
+using velk::fuzz::Check;
+
+constexpr char kFactoryMarker[] = "<!--factory-->";
+
+const std::set<std::string>& AssetNames() {
+  static const std::set<std::string> names = {
+      velk::kPostBlendPcc,      velk::kPostBlendGamut, velk::kPostBlendIgc,
+      velk::kPostBlendGc,       velk::kPostBlendPa,    velk::kPostBlendDither,
+      velk::kPostBlendPaDither, velk::kPostBlendDE,    velk::kPostBlendHdrBlob,
+      velk::kPostBlendGameBlob};
+  return names;
+}
+
+// An asset names a known record, which begins with its own size, equal to
+// the asset's size; every byte of the record is readable.
+void CheckAsset(const velk::HwConfigPayload& asset) {
+  Check(AssetNames().count(asset.name) == 1, "unknown asset " + asset.name);
+  Check(asset.config != nullptr, asset.name + " without a record");
+  uint32_t size = 0;
+  std::memcpy(&size, asset.config.get(), sizeof(size));
+  Check(size == asset.size,
+        asset.name + ": record size differs from asset size");
+  const volatile uint8_t* bytes =
+      static_cast<const uint8_t*>(asset.config.get());
+  unsigned sum = 0;
+  for (uint32_t i = 0; i < size; ++i) sum += bytes[i];
+  (void)sum;
+}
+
+int Ops(velk::VelkKezInterface* service, velk::VelkKezOps op,
+        const velk::ColorMode& mode, velk::HwConfigOutputParams* out) {
+  velk::ModeRenderInputParams in;
+  in.mode = mode;
+  velk::VelkKezPayload input;
+  input.len = sizeof(in);
+  input.payload = &in;
+  velk::VelkKezPayload output;
+  output.len = sizeof(*out);
+  output.payload = out;
+  return service->ProcessOps(op, input, &output);
+}
+
+void SetTableSize(velk::VelkKezInterface* service, velk::VelkKezProperty prop,
+                  uint32_t entries) {
+  velk::PostBlendHwCaps caps;
+  caps.num_of_entries = entries;
+  caps.bit_depth = 10;
+  velk::VelkKezPayload payload;
+  payload.len = sizeof(caps);
+  payload.prop = prop;
+  payload.payload = &caps;
+  Check(service->SetProperty(payload) == 0, "post-blend set-property refused");
+}
+
+void Exercise(velk::VelkKezInterface* service) {
+  Check(service->Init("") == 0, "Init failed");
+  velk::ColorModeList list;
+  velk::VelkKezPayload get;
+  get.len = sizeof(list);
+  get.prop = velk::kModesList;
+  get.payload = &list;
+  Check(service->GetProperty(&get) == 0, "GetModesList failed");
+  for (const velk::ColorMode& mode : list.modes) {
+    velk::HwConfigOutputParams hw;
+    velk::HwConfigOutputParams sw;
+    Check(Ops(service, velk::kModeRenderIntent, mode, &hw) == 0,
+          "a listed mode is not found by kModeRenderIntent");
+    Check(Ops(service, velk::kModeSwAssets, mode, &sw) == 0,
+          "a listed mode is not found by kModeSwAssets");
+    for (const auto& a : hw.hw_assets) CheckAsset(a);
+    for (const auto& a : sw.hw_assets) CheckAsset(a);
+    velk::HwConfigOutputParams dither;
+    velk::VelkKezPayload prop;
+    prop.len = sizeof(dither);
+    prop.prop = velk::kPbDitherHwConfig;
+    prop.payload = &dither;
+    Check(service->GetProperty(&prop) == 0, "dither property failed");
+    for (const auto& a : dither.hw_assets) CheckAsset(a);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  velk::fuzz::SetUpOnce();
+  static bool combine =
+      property_set("vendor.display.velk.mode_combine", "1") == 0;
+  Check(combine, "cannot turn merging on");
+
+  const char* begin = reinterpret_cast<const char*>(data);
+  const char* end = begin + size;
+  const char* marker = std::search(begin, end, kFactoryMarker,
+                                   kFactoryMarker + sizeof(kFactoryMarker) - 1);
+  velk::fuzz::WriteDeviceFile(velk::fuzz::kGenericPath, data,
+                              static_cast<size_t>(marker - begin));
+  if (marker == end) {
+    velk::fuzz::RemoveDeviceFile(velk::fuzz::kFactoryPath);
+  } else {
+    const char* factory = marker + sizeof(kFactoryMarker) - 1;
+    velk::fuzz::WriteDeviceFile(velk::fuzz::kFactoryPath,
+                                reinterpret_cast<const uint8_t*>(factory),
+                                static_cast<size_t>(end - factory));
+  }
+
+  std::unique_ptr<velk::VelkKezInterface> service(GetVelkKezInterface(2, 0));
+  Check(service != nullptr, "no service");
+  Exercise(service.get());
+  const uint32_t entries = 1 + static_cast<uint32_t>(size % 1024);
+  SetTableSize(service.get(), velk::kPostBlendGammaConfig, entries);
+  SetTableSize(service.get(), velk::kPostBlendInvGammaConfig, 1025 - entries);
+  Exercise(service.get());
+  Check(service->DeInit() == 0, "DeInit failed");
+  return 0;
+}
