@@ -231,6 +231,7 @@ TEST_P(SaveFaultTest, EveryFailingCallOfTheSaveLeavesTheOldFile) {
   ASSERT_NE(fresh, old_);
   ASSERT_TRUE(Loadable(GetParam().file));
   ASSERT_EQ(root_.ListDir(kDir), Basename(GetParam().file));
+  RecordProperty("fault_points", static_cast<int>(calls.size()));
   // A save that is safe against these faults writes a new file, makes it
   // durable and puts it in place in one step.
   for (FsOp op :
