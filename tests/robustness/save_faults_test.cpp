@@ -279,6 +279,7 @@ TEST_P(SaveFaultTest, MissingDirectory) {
   std::filesystem::remove_all(root_.Host(kDir));
   velk::test::CaptureDebugHandler log;
   EXPECT_EQ(GetParam().run(), -22);
+  EXPECT_TRUE(log.Has('E', GetParam().errors.front()));
   EXPECT_FALSE(root_.Exists(kDir));
 }
 
