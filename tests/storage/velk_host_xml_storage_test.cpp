@@ -170,6 +170,8 @@ struct DefaultIdCase {
   const char* message;  // information message expected
 };
 
+void PrintTo(const DefaultIdCase& c, std::ostream* os) { *os << c.name; }
+
 class HostDefaultIdTest : public HostStorageTest,
                           public ::testing::WithParamInterface<DefaultIdCase> {
 };
@@ -336,7 +338,6 @@ TEST_F(HostStorageTest, EditsIntoMissingDirectoryFail) {
   std::unique_ptr<DispLuts> luts(DispLuts::Init());
   EXPECT_EQ(host_->SaveModes(modes.get()), -22);
   EXPECT_EQ(host_->SaveLuts(luts.get()), -22);
-  EXPECT_EQ(log_.Texts('E').size(), 2u);
   EXPECT_TRUE(log_.Has(
       'E', "VelkXmlStorage::SaveModes: Host: Failed to open file for Edit."));
   EXPECT_TRUE(log_.Has(

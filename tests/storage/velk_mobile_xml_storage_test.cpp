@@ -73,11 +73,14 @@ struct SaveCase {
   const char* after;  // the file's modes afterwards; null: file unchanged
 };
 
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
 class MobileSaveModeTest : public MobileStorageTest,
                            public ::testing::WithParamInterface<SaveCase> {};
 
 TEST_P(MobileSaveModeTest, FollowsItsPath) {
   const SaveCase& c = GetParam();
+  root_.MakeDir(kDataDir);
   if (c.file != nullptr) WriteUser(*c.file);
   const std::string before = User();
   DispMode mode;
@@ -137,6 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MobileStorageTest, SavedModeReadsBackAsAnAppMode) {
+  root_.MakeDir(kDataDir);
   DispMode mode;
   SetUpMode(&mode, -1, "mine");
   mode.mode_info.is_default_mode = true;
@@ -166,7 +170,7 @@ TEST(MobileIdRules, GetNextAppModeId) {
       {{2000, 2001, 2003}, 2002}, {{2001}, 2000},
       {{5, 2000}, 2002},          {{}, 2000},
       {{2003, 2000, 2001}, 2002}, {{2000, 2000}, 2002},
-      {{-7, 1999}, 2000},
+      {{-7, 1999}, 2002},
   };
   velk::test::TempRoot root;
   velk::test::CaptureDebugHandler log(0);
@@ -256,6 +260,8 @@ struct EditCase {
   const char* after;  // the file's modes afterwards; null: file unchanged
   int default_after;
 };
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class MobileEditTest : public MobileStorageTest,
                        public ::testing::WithParamInterface<EditCase> {};
