@@ -12,6 +12,7 @@
 #include "platform/fs.h"
 #include "xmldb/atomic_file.h"
 #include "xmldb/db_log.h"
+#include "xmldb/document_check.h"
 #include "xmldb/xml_loader.h"
 #include "xmldb/xml_schema.h"
 
@@ -80,6 +81,13 @@ int CreateEmptyFile(const char* path) {
 }
 
 }  // namespace
+
+bool HasDocument(const XmlDatabase& db, const char* op) {
+  if (db.doc_ != nullptr && db.root_node_ != nullptr) return true;
+  DB_LOGE_AS(op, "No file is currently loaded: root_node:%p",
+             static_cast<void*>(db.root_node_));
+  return false;
+}
 
 XmlDatabase::XmlDatabase(FileType file_type)
     : file_paths_{},
