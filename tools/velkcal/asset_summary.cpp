@@ -13,8 +13,13 @@ namespace {
 // What a record holds, read by the asset's name: the name says which
 // configuration record `config` points to.
 struct Contents {
-  enum class Kind { kUnknown, kBytes, kGamma, kDetail, kBlob } kind =
-      Kind::kUnknown;
+  enum class Kind {
+    kUnknown,
+    kBytes,
+    kGamma,
+    kDetail,
+    kBlob
+  } kind = Kind::kUnknown;
   bool has_enable = false;
   bool enable = false;
   const void* bytes = nullptr;  // kBytes, kDetail, kBlob
@@ -145,7 +150,9 @@ std::string AssetText(const velk::HwConfigPayload& asset) {
   char line[96];
   std::snprintf(line, sizeof(line), "%-18s %6u bytes  %-8s ",
                 asset.name.c_str(), asset.size,
-                !c.has_enable ? "-" : c.enable ? "enabled" : "disabled");
+                !c.has_enable ? "-"
+                : c.enable    ? "enabled"
+                              : "disabled");
   return line + what;
 }
 

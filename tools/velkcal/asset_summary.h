@@ -1,6 +1,6 @@
-// Short summaries of colour modes and of the hardware assets the service hands out: the
-// contents of each configuration record in a line (table lengths and their
-// first and last entries, the dither switch and strength, payload lengths
+// Short summaries of colour modes and of the hardware assets the service hands
+// out: the contents of each configuration record in a line (table lengths and
+// their first and last entries, the dither switch and strength, payload lengths
 // and checksums).
 #ifndef VELK_TOOLS_VELKCAL_ASSET_SUMMARY_H_
 #define VELK_TOOLS_VELKCAL_ASSET_SUMMARY_H_

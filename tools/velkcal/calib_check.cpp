@@ -227,7 +227,8 @@ class Checker {
       }
       const XMLAttribute* name = m->FindAttribute("Name");
       if (kind_ == FileKind::kUser && name != nullptr) {
-        std::string kept = std::string(name->Value()).substr(0, kKeptTextLength);
+        std::string kept =
+            std::string(name->Value()).substr(0, kKeptTextLength);
         auto seen = name_lines.emplace(kept, name->GetLineNum());
         if (!seen.second) {
           Warning(name->GetLineNum(),
@@ -358,10 +359,10 @@ class Checker {
       if (type > kMaxFeatureType) continue;
       auto seen = type_lines.emplace(type, f->GetLineNum());
       if (!seen.second) {
-        Warning(f->GetLineNum(),
-                "another feature of type " + std::to_string(type) +
-                    " (first at line " + std::to_string(seen.first->second) +
-                    "): the later one takes the slot");
+        Warning(f->GetLineNum(), "another feature of type " +
+                                     std::to_string(type) + " (first at line " +
+                                     std::to_string(seen.first->second) +
+                                     "): the later one takes the slot");
       }
     }
     const XMLElement* luts = m->FirstChildElement("Luts");
@@ -381,8 +382,8 @@ class Checker {
     std::string value = text != nullptr ? text->Value() : "";
     if (value.empty()) {
       if (bytes > 0) {
-        Warning(el->GetLineNum(), std::string("no ") + what +
-                                      " text: the " + std::to_string(bytes) +
+        Warning(el->GetLineNum(), std::string("no ") + what + " text: the " +
+                                      std::to_string(bytes) +
                                       " bytes read as zeros");
       }
       return;
@@ -468,8 +469,7 @@ class Checker {
       }
       WarnUnclean(type, "Type");
       if (type.Signed() != 0) {
-        Warning(type.line, "\"Lut\" of type " +
-                               std::to_string(type.Signed()) +
+        Warning(type.line, "\"Lut\" of type " + std::to_string(type.Signed()) +
                                ": skipped (only type 0, the PCC LUT, is read)");
         continue;
       }

@@ -91,8 +91,8 @@ class Parser {
         }
       } else if (!has_value) {
         if (i + 1 >= argv.size()) {
-          *message = "option --" + opt->name + " needs a value (" +
-                     opt->value + ")";
+          *message =
+              "option --" + opt->name + " needs a value (" + opt->value + ")";
           return Parsed::kUsageError;
         }
         value = argv[++i];

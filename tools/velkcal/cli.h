@@ -17,10 +17,10 @@ constexpr int kExitFinding = 1;  // a finding, a refused operation, a bad file
 constexpr int kExitUsage = 2;    // the command line itself is wrong
 
 struct OptionSpec {
-  std::string name;      // long name without the dashes: "root"
-  char short_name;       // one-letter alias ('o' for -o), or 0
-  std::string value;     // placeholder of the value ("DIR"); empty: a flag
-  std::string help;      // one line
+  std::string name;   // long name without the dashes: "root"
+  char short_name;    // one-letter alias ('o' for -o), or 0
+  std::string value;  // placeholder of the value ("DIR"); empty: a flag
+  std::string help;   // one line
 };
 
 struct CommandSpec {

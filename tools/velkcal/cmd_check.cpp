@@ -61,7 +61,8 @@ const Command& CheckCommand() {
        "directory unless --type\nsays it. Exit status 1 when any file has an "
        "error.",
        {RootOption(),
-        {"type", 0, "KIND", "generic, factory or user (default: from the path)"}},
+        {"type", 0, "KIND",
+         "generic, factory or user (default: from the path)"}},
        1,
        kUnbounded},
       RunCheck};

@@ -86,7 +86,8 @@ int RunDump(Session& session) {
   TempDir scratch;
   if (scratch.path().empty()) return Fail(file, "no scratch directory");
   const bool user = kind == FileKind::kUser;
-  const orv::FileType db_type = user ? orv::kFileTypeUser : orv::kFileTypeGeneric;
+  const orv::FileType db_type =
+      user ? orv::kFileTypeUser : orv::kFileTypeGeneric;
   const char* panel = user ? kScratchPanel : nullptr;
   std::error_code ec;
   std::filesystem::create_directories(scratch.path() + "/data/vendor/display",
@@ -165,7 +166,8 @@ const Command& DumpCommand() {
        "\"disp_user_calib_data\").\nWith --root, FILE is a device path under "
        "the root. --payloads adds the\nbytes of every feature and LUT to the "
        "JSON, which `user save --json`\ntakes back.",
-       {RootOption(), JsonOption(),
+       {RootOption(),
+        JsonOption(),
         {"payloads", 0, "", "with --json: include the payload bytes (hex)"},
         {"mode", 0, "ID", "only the mode with this id"},
         {"type", 0, "KIND",

@@ -39,15 +39,13 @@ struct Fate {
   std::vector<Attempt> attempts;  // the last one merged when `merged`
   // Conversion.
   enum class Outcome { kListed, kDropped, kFailed } outcome = Outcome::kListed;
-  velk::ColorMode colour;  // the mode's own colour mode (listed, dropped)
+  velk::ColorMode colour;   // the mode's own colour mode (listed, dropped)
   size_t colour_index = 0;  // listed: its place; dropped: the blocker's
   bool intent_zero_rule = false;  // dropped because both have intent 0
-  std::string error;               // failed: the converter's message
+  std::string error;              // failed: the converter's message
 };
 
-const char* FileName(orv::FileType type) {
-  return KindName(KindOf(type));
-}
+const char* FileName(orv::FileType type) { return KindName(KindOf(type)); }
 
 // The combiner says why it refuses, except when the colour gamuts differ.
 std::string Reason(const LogCapture& logs, size_t mark,
@@ -141,11 +139,10 @@ std::string Describe(const Fate& f) {
          " \"" + f.name + "\"";
 }
 
-void PrintText(const Session& session, bool merging,
-               const std::vector<std::pair<const HostRead*, orv::FileType>>&
-                   files,
-               const std::vector<Fate>& fates,
-               const std::vector<size_t>& source_of) {
+void PrintText(
+    const Session& session, bool merging,
+    const std::vector<std::pair<const HostRead*, orv::FileType>>& files,
+    const std::vector<Fate>& fates, const std::vector<size_t>& source_of) {
   std::string text = PanelSubject(session.panel()) + ": merging ";
   text += merging ? "on" : "off";
   text += "\n";
@@ -194,8 +191,8 @@ void PrintText(const Session& session, bool merging,
                                : "unknown";
           text += std::string("    dropped: ") +
                   (f.intent_zero_rule ? "intent 0, like" : "the same key as") +
-                  " colour mode " + std::to_string(f.colour_index) + " (" +
-                  by + "): " + ColorModeText(f.colour) + "\n";
+                  " colour mode " + std::to_string(f.colour_index) + " (" + by +
+                  "): " + ColorModeText(f.colour) + "\n";
           ++dropped;
           break;
         }
@@ -212,11 +209,10 @@ void PrintText(const Session& session, bool merging,
   std::fputs(text.c_str(), stdout);
 }
 
-void PrintJson(const Session& session, bool merging,
-               const std::vector<std::pair<const HostRead*, orv::FileType>>&
-                   files,
-               const std::vector<Fate>& fates,
-               const std::vector<size_t>& source_of) {
+void PrintJson(
+    const Session& session, bool merging,
+    const std::vector<std::pair<const HostRead*, orv::FileType>>& files,
+    const std::vector<Fate>& fates, const std::vector<size_t>& source_of) {
   JsonWriter w;
   w.BeginObject();
   w.Key("panel").String(session.panel());
@@ -287,8 +283,7 @@ void PrintJson(const Session& session, bool merging,
         w.Key("mode_id").Int(by.mode_id);
         w.Key("name").String(by.name);
         w.EndObject();
-        w.Key("rule").String(f.intent_zero_rule ? "both intent 0"
-                                                : "same key");
+        w.Key("rule").String(f.intent_zero_rule ? "both intent 0" : "same key");
       }
       w.EndObject();
     }
@@ -358,7 +353,9 @@ const Command& ExplainCommand() {
        "blocks it (the\nsame key, or intent 0 on both), or failed to convert "
        "(the converter's\nerror). --combine sets "
        "\"vendor.display.velk.mode_combine\" to 1 for this run.",
-       {RootOption(), PanelOption(), JsonOption(),
+       {RootOption(),
+        PanelOption(),
+        JsonOption(),
         {"combine", 0, "", "merge the factory modes (for this run)"}},
        0,
        0},

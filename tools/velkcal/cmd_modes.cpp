@@ -93,7 +93,8 @@ int RunModes(Session& session) {
   if (rc != kExitOk) return rc;
 
   std::unique_ptr<velk::VelkKezInterface> service(GetVelkKezInterface(2, 0));
-  if (!service) return Fail(PanelSubject(panel), "the library gives no service");
+  if (!service)
+    return Fail(PanelSubject(panel), "the library gives no service");
   size_t mark = session.logs().Mark();
   rc = service->Init(panel);
   if (rc != 0) {
@@ -117,10 +118,11 @@ int RunModes(Session& session) {
   for (const velk::ColorMode& mode : list.modes) {
     Listed l;
     l.mode = mode;
-    if (Assets(service.get(), velk::kModeRenderIntent, mode, &l.hardware) != 0 ||
+    if (Assets(service.get(), velk::kModeRenderIntent, mode, &l.hardware) !=
+            0 ||
         Assets(service.get(), velk::kModeSwAssets, mode, &l.software) != 0) {
-      return Fail(PanelSubject(panel), "the service refuses the assets of " +
-                                           ColorModeText(mode));
+      return Fail(PanelSubject(panel),
+                  "the service refuses the assets of " + ColorModeText(mode));
     }
     listed.push_back(std::move(l));
   }
@@ -144,7 +146,9 @@ const Command& ModesCommand() {
        "(2, 0),\nInit(panel), the mode list, then both asset operations for "
        "each mode.\n--combine sets \"vendor.display.velk.mode_combine\" to 1 "
        "for this run, so that\nthe factory file's calibration is merged.",
-       {RootOption(), PanelOption(), JsonOption(),
+       {RootOption(),
+        PanelOption(),
+        JsonOption(),
         {"combine", 0, "", "merge the factory modes (for this run)"}},
        0,
        0},

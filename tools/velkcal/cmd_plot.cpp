@@ -28,8 +28,8 @@ Chart TableChart(const orv::DispMode& mode, uint32_t type, const char* title) {
     chart.title += " (" + std::to_string(table.channels[0].size()) +
                    " entries" + (f->disable ? ", disabled" : "") + ")";
     for (int c = 0; c < 3; ++c) {
-      chart.series.push_back({"c" + std::to_string(c), kColours[c],
-                              table.channels[c]});
+      chart.series.push_back(
+          {"c" + std::to_string(c), kColours[c], table.channels[c]});
     }
     if (table.channels[0].empty()) chart.note = "the table has no entries";
   }
@@ -45,8 +45,9 @@ int RunPlot(Session& session) {
     return kExitUsage;
   }
   if (out == nullptr) {
-    std::fprintf(stderr, "velkcal plot: -o FILE.svg is needed ('-' for "
-                         "standard output)\n");
+    std::fprintf(stderr,
+                 "velkcal plot: -o FILE.svg is needed ('-' for "
+                 "standard output)\n");
     return kExitUsage;
   }
   std::vector<orv::FileType> sources = {
@@ -119,7 +120,8 @@ const Command& PlotCommand() {
        "The mode is looked for in the panel's generic, factory and user file, "
        "in\nthat order, unless --from names one. FILE is written as given "
        "('-' is\nstandard output), not under --root.",
-       {RootOption(), PanelOption(),
+       {RootOption(),
+        PanelOption(),
         {"mode", 0, "ID", "the mode's id"},
         {"output", 'o', "FILE", "the SVG file to write"},
         {"from", 0, "KIND", "generic, factory or user"}},

@@ -35,8 +35,7 @@ bool NameFits(const std::string& name, const char* command) {
       name.find('\0') == std::string::npos) {
     return true;
   }
-  std::fprintf(stderr, "velkcal %s: a name has 1 to 255 characters\n",
-               command);
+  std::fprintf(stderr, "velkcal %s: a name has 1 to 255 characters\n", command);
   return false;
 }
 
@@ -51,8 +50,7 @@ std::unique_ptr<orv::VelkMobileXmlStorage> OpenStorage(Session& session) {
   std::unique_ptr<orv::VelkMobileXmlStorage> storage(
       orv::VelkMobileXmlStorage::Init(session.panel().c_str()));
   if (!storage) {
-    Fail(PanelSubject(session.panel()),
-         "the library refuses this panel name");
+    Fail(PanelSubject(session.panel()), "the library refuses this panel name");
   }
   return storage;
 }
@@ -73,7 +71,8 @@ std::string Word(const char* text) { return text[0] != '\0' ? text : "-"; }
 int RunList(Session& session) {
   if (!NeedPanel(session, "user list")) return kExitUsage;
   std::string path;
-  std::string problem = UserFileProblem(session.panel(), &session.logs(), &path);
+  std::string problem =
+      UserFileProblem(session.panel(), &session.logs(), &path);
   if (!problem.empty()) return Fail(path, problem);
   auto storage = OpenStorage(session);
   if (!storage) return kExitFinding;
@@ -123,8 +122,8 @@ int RunList(Session& session) {
   text += "\n";
   for (int i = 0; i < count; ++i) {
     const orv::ModeInfo& m = list->modes[i];
-    text += "  mode " + std::to_string(m.mode_id) + " \"" + m.name + "\": " +
-            Word(m.dynamic_range) + ", " + Word(m.color_gamut) + ", " +
+    text += "  mode " + std::to_string(m.mode_id) + " \"" + m.name +
+            "\": " + Word(m.dynamic_range) + ", " + Word(m.color_gamut) + ", " +
             Word(m.picture_quality) + ", render intent " +
             std::to_string(m.render_intent);
     if (has_default && m.mode_id == default_id) text += " (default)";
@@ -170,16 +169,18 @@ std::unique_ptr<orv::DispMode> SourceMode(Session& session, int* exit_code) {
   }
   for (orv::FileType t : sources) {
     std::string path;
-    std::string problem = FileProblem(t, session.panel(), &session.logs(), &path);
+    std::string problem =
+        FileProblem(t, session.panel(), &session.logs(), &path);
     if (!problem.empty()) {
       *exit_code = Fail(path, problem);
       return nullptr;
     }
   }
-  *exit_code = Fail(PanelSubject(session.panel()),
-                    "no mode " + std::to_string(id) + " in its " +
-                        (from != nullptr ? *from : std::string("generic or factory")) +
-                        " file");
+  *exit_code =
+      Fail(PanelSubject(session.panel()),
+           "no mode " + std::to_string(id) + " in its " +
+               (from != nullptr ? *from : std::string("generic or factory")) +
+               " file");
   return nullptr;
 }
 
@@ -262,9 +263,9 @@ int RunRemove(Session& session) {
   if (!storage) return kExitFinding;
   size_t mark = session.logs().Mark();
   int rc = storage->RemoveMode(id);
-  return Changed(session, mark, rc,
-                 "removed app mode " + a[0] + " from " +
-                     EditPath(session.panel()));
+  return Changed(
+      session, mark, rc,
+      "removed app mode " + a[0] + " from " + EditPath(session.panel()));
 }
 
 int RunDefault(Session& session) {
@@ -294,23 +295,22 @@ int RunDefault(Session& session) {
   if (!storage) return kExitFinding;
   size_t mark = session.logs().Mark();
   int rc = storage->SetDefaultMode(id);
-  return Changed(session, mark, rc,
-                 "mode " + a[0] + " is the default of " +
-                     EditPath(session.panel()));
+  return Changed(
+      session, mark, rc,
+      "mode " + a[0] + " is the default of " + EditPath(session.panel()));
 }
 
 }  // namespace
 
 std::vector<const Command*> UserCommands() {
-  static const Command list = {
-      {"user list",
-       "",
-       "list the app modes of the panel's user file",
-       "",
-       {RootOption(), PanelOption(), JsonOption()},
-       0,
-       0},
-      RunList};
+  static const Command list = {{"user list",
+                                "",
+                                "list the app modes of the panel's user file",
+                                "",
+                                {RootOption(), PanelOption(), JsonOption()},
+                                0,
+                                0},
+                               RunList};
   static const Command save = {
       {"user save",
        "",
@@ -331,24 +331,22 @@ std::vector<const Command*> UserCommands() {
        0,
        0},
       RunSave};
-  static const Command rename = {
-      {"user rename",
-       "ID NAME",
-       "give an app mode a new name",
-       "",
-       {RootOption(), PanelOption()},
-       2,
-       2},
-      RunRename};
-  static const Command remove = {
-      {"user remove",
-       "ID",
-       "remove an app mode",
-       "",
-       {RootOption(), PanelOption()},
-       1,
-       1},
-      RunRemove};
+  static const Command rename = {{"user rename",
+                                  "ID NAME",
+                                  "give an app mode a new name",
+                                  "",
+                                  {RootOption(), PanelOption()},
+                                  2,
+                                  2},
+                                 RunRename};
+  static const Command remove = {{"user remove",
+                                  "ID",
+                                  "remove an app mode",
+                                  "",
+                                  {RootOption(), PanelOption()},
+                                  1,
+                                  1},
+                                 RunRemove};
   static const Command make_default = {
       {"user default",
        "[ID]",

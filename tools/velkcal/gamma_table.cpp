@@ -52,7 +52,8 @@ std::string ChannelSummary(const std::vector<uint32_t>* channels) {
   }
   out += " entries";
   if (!channels[0].empty() || !channels[1].empty() || !channels[2].empty()) {
-    out += ", first " + Join(channels, false) + ", last " + Join(channels, true);
+    out +=
+        ", first " + Join(channels, false) + ", last " + Join(channels, true);
   }
   return out;
 }

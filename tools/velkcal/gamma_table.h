@@ -19,8 +19,8 @@ constexpr uint32_t kFeatureGc = 8;
 
 struct GammaTable {
   uint32_t flags = 0;
-  uint32_t count = 0;                  // n as the payload states it
-  std::vector<uint32_t> channels[3];   // the entries the payload holds
+  uint32_t count = 0;                 // n as the payload states it
+  std::vector<uint32_t> channels[3];  // the entries the payload holds
   bool dither() const { return (flags & 1u) != 0; }
   uint32_t dither_strength() const { return (flags >> 16) & 0xFu; }
 };

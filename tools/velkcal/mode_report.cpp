@@ -1,9 +1,9 @@
 // Display modes as text and JSON, and back from JSON.
 #include "tools/velkcal/mode_report.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cstdint>
 
 #include "tools/velkcal/bytes.h"
 #include "tools/velkcal/gamma_table.h"
@@ -54,17 +54,16 @@ std::string LutSetText(const orv::DispLuts* luts) {
   const orv::PccLut* pcc = PccOf(luts);
   std::string slots = " (" + std::to_string(luts->num_luts) + " slots)";
   if (pcc == nullptr) return "no PCC LUT" + slots;
-  return "PCC LUT of " + std::to_string(pcc->num_packets) +
-         " packets, crc32 " + Crc32Text(pcc->packets, PacketBytes(*pcc)) +
-         slots;
+  return "PCC LUT of " + std::to_string(pcc->num_packets) + " packets, crc32 " +
+         Crc32Text(pcc->packets, PacketBytes(*pcc)) + slots;
 }
 
 std::string ModeText(const orv::DispMode& mode, int indent) {
   const orv::ModeInfo& info = mode.mode_info;
   const orv::UserFeature& user = mode.user_feature;
   std::string pad = Spaces(indent);
-  std::string text = "mode " + std::to_string(info.mode_id) + " " +
-                     Quoted(info.name) + "\n";
+  std::string text =
+      "mode " + std::to_string(info.mode_id) + " " + Quoted(info.name) + "\n";
   text += pad + "display " + std::to_string(info.display_id);
   if (info.is_default_mode) text += ", default";
   if (info.is_app_mode) text += ", app mode";
@@ -83,10 +82,10 @@ std::string ModeText(const orv::DispMode& mode, int indent) {
     std::string name = FeatureName(f->feature_type);
     if (f->disable) name += " (disabled)";
     char line[160];
-    std::snprintf(line, sizeof(line), "feature %2u %-26s %6u bytes, crc32 %s",
-                  f->feature_type, name.c_str(), f->data_size,
-                  Crc32Text(f->raw_data, f->raw_data ? f->data_size : 0)
-                      .c_str());
+    std::snprintf(
+        line, sizeof(line), "feature %2u %-26s %6u bytes, crc32 %s",
+        f->feature_type, name.c_str(), f->data_size,
+        Crc32Text(f->raw_data, f->raw_data ? f->data_size : 0).c_str());
     text += pad + line + "\n";
     if (f->feature_type == kFeatureIgc || f->feature_type == kFeatureGc) {
       text += pad + "           " + TableText(*f) + "\n";
@@ -197,7 +196,8 @@ class ModeReader {
     }
     orv::ModeInfo info;
     orv::UserFeature user;
-    bool ok = Int32(v, "mode_id", &info.mode_id) && Text(v, "name", info.name) &&
+    bool ok = Int32(v, "mode_id", &info.mode_id) &&
+              Text(v, "name", info.name) &&
               Int32(v, "display_id", &info.display_id) &&
               Bool(v, "is_default_mode", &info.is_default_mode) &&
               Bool(v, "is_app_mode", &info.is_app_mode) &&

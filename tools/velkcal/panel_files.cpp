@@ -63,8 +63,8 @@ std::string WhyUnreadable(const std::string& device_path, FileKind kind,
   const LogLine* said = logs.Find(mark, 'D', 'E');
   std::string where;
   if (first_error != nullptr) {
-    where = "line " + std::to_string(first_error->line) + ": " +
-            first_error->text;
+    where =
+        "line " + std::to_string(first_error->line) + ": " + first_error->text;
   }
   if (said != nullptr) {
     return where.empty() ? said->text : said->text + " (" + where + ")";
@@ -158,8 +158,8 @@ std::unique_ptr<orv::DispMode> ReadOneMode(orv::FileType type,
   if (type == orv::kFileTypeUser) {
     storage.reset(orv::VelkMobileXmlStorage::Init(panel.c_str()));
   } else {
-    storage.reset(orv::VelkHostXmlStorage::Init(
-        panel.c_str(), type == orv::kFileTypeFactory));
+    storage.reset(orv::VelkHostXmlStorage::Init(panel.c_str(),
+                                                type == orv::kFileTypeFactory));
   }
   if (!storage) return nullptr;
   orv::DispMode* mode = storage->GetMode(mode_id);

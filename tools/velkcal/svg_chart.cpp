@@ -74,7 +74,8 @@ std::string Panel(const Chart& chart, double left, double top) {
          Num(kPlotWidth) + "\" height=\"" + Num(kPlotHeight) +
          "\" fill=\"none\" stroke=\"#888\"/>\n";
   size_t length = 0;
-  for (const Series& s : chart.series) length = std::max(length, s.values.size());
+  for (const Series& s : chart.series)
+    length = std::max(length, s.values.size());
   const uint64_t x_top = length > 1 ? length - 1 : 1;
   const uint64_t y_top = AxisTop(chart.series);
   for (int i = 0; i <= kTicks; ++i) {
@@ -90,23 +91,23 @@ std::string Panel(const Chart& chart, double left, double top) {
     svg += Text(px - 8, fy + 4, "end",
                 std::to_string(y_top * static_cast<uint64_t>(i) / kTicks));
   }
-  svg += Text(px + kPlotWidth / 2, py + kPlotHeight + 38, "middle",
-              chart.x_label);
+  svg +=
+      Text(px + kPlotWidth / 2, py + kPlotHeight + 38, "middle", chart.x_label);
   double ly = py + kPlotHeight / 2;
-  svg += Text(left + 16, ly, "middle", chart.y_label,
-              " transform=\"rotate(-90 " + Num(left + 16) + " " + Num(ly) +
-                  ")\"");
+  svg +=
+      Text(left + 16, ly, "middle", chart.y_label,
+           " transform=\"rotate(-90 " + Num(left + 16) + " " + Num(ly) + ")\"");
   if (chart.series.empty() || length == 0) {
-    svg += Text(px + kPlotWidth / 2, py + kPlotHeight / 2, "middle",
-                chart.note, " fill=\"#888\"");
+    svg += Text(px + kPlotWidth / 2, py + kPlotHeight / 2, "middle", chart.note,
+                " fill=\"#888\"");
     return svg;
   }
   int row = 0;
   for (const Series& s : chart.series) {
     std::string points;
     for (size_t i = 0; i < s.values.size(); ++i) {
-      double x = px + kPlotWidth * static_cast<double>(i) /
-                          static_cast<double>(x_top);
+      double x =
+          px + kPlotWidth * static_cast<double>(i) / static_cast<double>(x_top);
       double y = py + kPlotHeight -
                  kPlotHeight * static_cast<double>(s.values[i]) /
                      static_cast<double>(y_top);
@@ -130,7 +131,8 @@ std::string Panel(const Chart& chart, double left, double top) {
 
 std::string RenderSvg(const std::string& heading,
                       const std::vector<Chart>& charts) {
-  const int width = kPanelWidth * static_cast<int>(std::max<size_t>(1, charts.size()));
+  const int width =
+      kPanelWidth * static_cast<int>(std::max<size_t>(1, charts.size()));
   const int height = kHeadingHeight + kPanelHeight;
   std::string svg =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -142,8 +144,8 @@ std::string RenderSvg(const std::string& heading,
       "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   svg += Text(width / 2.0, 26, "middle", heading, " font-size=\"15\"");
   for (size_t i = 0; i < charts.size(); ++i) {
-    svg += Panel(charts[i], static_cast<double>(kPanelWidth * i),
-                 kHeadingHeight);
+    svg +=
+        Panel(charts[i], static_cast<double>(kPanelWidth * i), kHeadingHeight);
   }
   svg += "</svg>\n";
   return svg;

@@ -12,7 +12,7 @@ namespace velkcal {
 
 struct Series {
   std::string label;
-  std::string colour;  // an SVG colour ("#d62728")
+  std::string colour;            // an SVG colour ("#d62728")
   std::vector<uint32_t> values;  // y of the points x = 0, 1, 2, ...
 };
 
