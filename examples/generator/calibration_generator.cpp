@@ -262,6 +262,8 @@ std::unique_ptr<orv::DispModes> BuildModes(const std::vector<ModeSpec>& specs,
     m.mode_info.is_merge = s.is_merge;
     m.mode_info.is_app_mode = type == orv::kModeTypeApp;
 
+    // Inverse gamma decodes the input to linear light (exponent 2.2), gamma
+    // encodes the result for the panel (1 / 2.2).
     const double skew = 0.002 * static_cast<double>(rng() % 10);
     Matrix matrix;
     GamutMatrix(s.color_gamut, matrix);
@@ -276,9 +278,9 @@ std::unique_ptr<orv::DispModes> BuildModes(const std::vector<ModeSpec>& specs,
       m.features[kFeatureMergeOnly] = MeasurementFeature(&rng);
     m.features[kFeatureIgc] = FeatureFrom(
         kFeatureIgc,
-        GammaTablePayload(257, 12, 1.0 / 2.2, true, 3 + (rng() % 4), skew));
+        GammaTablePayload(257, 12, 2.2, true, 3 + (rng() % 4), skew));
     m.features[kFeatureGc] = FeatureFrom(
-        kFeatureGc, GammaTablePayload(1024, 10, 2.2, false, 0, skew));
+        kFeatureGc, GammaTablePayload(1024, 10, 1.0 / 2.2, false, 0, skew));
     if (s.hardware_features) {
       m.features[kFeaturePa] = PaFeature(&rng, s.pa_payload_size);
       m.features[kFeatureDither] = DitherFeature(s.disable_dither);

@@ -97,8 +97,8 @@ int RunPlot(Session& session) {
                         "\"";
   if (!session.panel().empty()) heading = session.panel() + ": " + heading;
   std::vector<Chart> charts = {
-      TableChart(*mode, kFeatureIgc, "inverse gamma (feature 7)"),
-      TableChart(*mode, kFeatureGc, "gamma (feature 8)")};
+      TableChart(*mode, kFeatureIgc, "inverse gamma, feature 7"),
+      TableChart(*mode, kFeatureGc, "gamma, feature 8")};
   std::string reason;
   if (!WriteWholeFile(*out, RenderSvg(heading, charts), &reason)) {
     return Fail(*out, "cannot write: " + reason);

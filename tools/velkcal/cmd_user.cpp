@@ -55,6 +55,18 @@ std::unique_ptr<orv::VelkMobileXmlStorage> OpenStorage(Session& session) {
   return storage;
 }
 
+// A user file that exists but does not load would be replaced by an empty
+// one at the storage's next edit (its edits start from a fresh file when
+// the old one cannot be read), losing every app mode in it: refuse first.
+bool EditableUserFile(Session& session) {
+  std::string path;
+  std::string problem =
+      UserFileProblem(session.panel(), &session.logs(), &path);
+  if (problem.empty()) return true;
+  Fail(path, problem + "; not changed");
+  return false;
+}
+
 // The result of a change: the storage's first error message on refusal.
 int Changed(Session& session, size_t mark, int rc, const std::string& done) {
   if (rc != 0) {
@@ -220,6 +232,7 @@ int RunSave(Session& session) {
   info.is_app_mode = true;
   info.is_default_mode = args.Flag("default");
 
+  if (!EditableUserFile(session)) return kExitFinding;
   auto storage = OpenStorage(session);
   if (!storage) return kExitFinding;
   size_t mark = session.logs().Mark();
@@ -243,6 +256,7 @@ int RunRename(Session& session) {
   if (!NeedPanel(session, "user rename")) return kExitUsage;
   if (!IdArgument(a[0], "user rename", &id)) return kExitUsage;
   if (!NameFits(a[1], "user rename")) return kExitUsage;
+  if (!EditableUserFile(session)) return kExitFinding;
   auto storage = OpenStorage(session);
   if (!storage) return kExitFinding;
   std::vector<char> name(a[1].begin(), a[1].end());
@@ -259,6 +273,7 @@ int RunRemove(Session& session) {
   int id = 0;
   if (!NeedPanel(session, "user remove")) return kExitUsage;
   if (!IdArgument(a[0], "user remove", &id)) return kExitUsage;
+  if (!EditableUserFile(session)) return kExitFinding;
   auto storage = OpenStorage(session);
   if (!storage) return kExitFinding;
   size_t mark = session.logs().Mark();
@@ -291,6 +306,7 @@ int RunDefault(Session& session) {
     }
     return kExitOk;
   }
+  if (!EditableUserFile(session)) return kExitFinding;
   auto storage = OpenStorage(session);
   if (!storage) return kExitFinding;
   size_t mark = session.logs().Mark();
