@@ -48,7 +48,7 @@ bool ReadScratch(orv::FileType type, const char* panel, const FileKind kind,
   std::unique_ptr<orv::DispModes> all(db->ReadModes());
   if (!all) {
     // No mode list at all is an empty file, not a bad one.
-    if (logs->Find(mark, 'D', 'E') != nullptr) {
+    if (!logs->FirstText(mark, 'D', 'E').empty()) {
       *error = WhyUnreadable(path, kind, *logs, mark);
       return false;
     }

@@ -111,9 +111,9 @@ void Convert(orv::DispModes* modes, velk::VelkModeParser* parser,
     int rc = parser->CreateColorModeFromVelkMode(mode);
     if (rc != 0) {
       fate.outcome = Fate::Outcome::kFailed;
-      const LogLine* why = logs->Find(mark, 'S', 'E');
-      fate.error = why != nullptr ? WithoutSourceLine(why->text)
-                                  : "result " + std::to_string(rc);
+      std::string why = logs->FirstText(mark, 'S', 'E');
+      fate.error = !why.empty() ? WithoutSourceLine(why)
+                                : "result " + std::to_string(rc);
       continue;
     }
     if (parser->color_modes().size() > before) {

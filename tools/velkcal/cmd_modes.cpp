@@ -98,11 +98,10 @@ int RunModes(Session& session) {
   size_t mark = session.logs().Mark();
   rc = service->Init(panel);
   if (rc != 0) {
-    const LogLine* why = session.logs().Find(mark, 'S', 'E');
+    std::string why = session.logs().FirstText(mark, 'S', 'E');
     return Fail(PanelSubject(panel),
                 "the service's Init failed with " + std::to_string(rc) +
-                    (why != nullptr ? ": " + WithoutSourceLine(why->text)
-                                    : std::string()));
+                    (!why.empty() ? ": " + WithoutSourceLine(why) : why));
   }
   velk::ColorModeList list;
   velk::VelkKezPayload request;

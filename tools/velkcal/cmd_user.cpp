@@ -70,9 +70,9 @@ bool EditableUserFile(Session& session) {
 // The result of a change: the storage's first error message on refusal.
 int Changed(Session& session, size_t mark, int rc, const std::string& done) {
   if (rc != 0) {
-    const LogLine* why = session.logs().Find(mark, 'D', 'E');
+    std::string why = session.logs().FirstText(mark, 'D', 'E');
     return Fail(EditPath(session.panel()),
-                why != nullptr ? why->text : "the user storage refused it");
+                !why.empty() ? why : "the user storage refused it");
   }
   std::printf("%s\n", done.c_str());
   return kExitOk;

@@ -79,16 +79,12 @@ void LogCapture::Add(char channel, char level, std::string text) {
   lines_.push_back({channel, level, std::move(text)});
 }
 
-const LogLine* LogCapture::Find(size_t mark, char channel, char level,
-                                const std::string& needle) const {
+std::string LogCapture::FirstText(size_t mark, char channel, char level) const {
   for (size_t i = mark; i < lines_.size(); ++i) {
     const LogLine& l = lines_[i];
-    if (l.channel == channel && l.level == level &&
-        (needle.empty() || l.text.find(needle) != std::string::npos)) {
-      return &l;
-    }
+    if (l.channel == channel && l.level == level) return l.text;
   }
-  return nullptr;
+  return "";
 }
 
 std::string WithoutSourceLine(const std::string& service_text) {

@@ -34,10 +34,9 @@ class LogCapture {
   size_t Mark() const { return lines_.size(); }
   const std::vector<LogLine>& lines() const { return lines_; }
 
-  // The first line since `mark` of `channel` and `level` that contains
-  // `needle` (empty: any), or null.
-  const LogLine* Find(size_t mark, char channel, char level,
-                      const std::string& needle = "") const;
+  // The text of the first line since `mark` of `channel` and `level`, or
+  // "" when there is none. A copy: later lines may move the recorded ones.
+  std::string FirstText(size_t mark, char channel, char level) const;
 
   void Add(char channel, char level, std::string text);
 

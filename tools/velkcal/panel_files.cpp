@@ -60,15 +60,13 @@ std::string WhyUnreadable(const std::string& device_path, FileKind kind,
       break;
     }
   }
-  const LogLine* said = logs.Find(mark, 'D', 'E');
+  const std::string said = logs.FirstText(mark, 'D', 'E');
   std::string where;
   if (first_error != nullptr) {
     where =
         "line " + std::to_string(first_error->line) + ": " + first_error->text;
   }
-  if (said != nullptr) {
-    return where.empty() ? said->text : said->text + " (" + where + ")";
-  }
+  if (!said.empty()) return where.empty() ? said : said + " (" + where + ")";
   if (!where.empty()) return where;
   if (!findings.empty()) {
     return "line " + std::to_string(findings.front().line) + ": " +
@@ -105,7 +103,7 @@ std::string UserFileProblem(const std::string& panel, LogCapture* logs,
       orv::VelkMobileXmlStorage::Init(panel.c_str()));
   if (!storage) return "the user storage cannot be created";
   std::unique_ptr<orv::ModeInfoList> list(storage->EnumerateModes());
-  if (list || logs->Find(mark, 'D', 'E') == nullptr) return "";
+  if (list || logs->FirstText(mark, 'D', 'E').empty()) return "";
   return WhyUnreadable(*path, FileKind::kUser, *logs, mark);
 }
 
