@@ -45,17 +45,26 @@ bool DecodeGammaTable(const orv::DispFeature& feature, GammaTable* table) {
 }
 
 std::string ChannelSummary(const std::vector<uint32_t>* channels) {
+  const std::vector<uint32_t>& a = channels[0];
+  bool alike = true;
+  for (int c = 1; c < 3; ++c) {
+    const std::vector<uint32_t>& b = channels[c];
+    alike = alike && b.size() == a.size() &&
+            (a.empty() || (b.front() == a.front() && b.back() == a.back()));
+  }
+  if (alike) {
+    std::string out = "3 x " + std::to_string(a.size()) + " entries";
+    if (a.empty()) return out;
+    return out + ", first " + std::to_string(a.front()) + ", last " +
+           std::to_string(a.back());
+  }
   std::string out;
   for (int c = 0; c < 3; ++c) {
     if (c > 0) out += "/";
     out += std::to_string(channels[c].size());
   }
-  out += " entries";
-  if (!channels[0].empty() || !channels[1].empty() || !channels[2].empty()) {
-    out +=
-        ", first " + Join(channels, false) + ", last " + Join(channels, true);
-  }
-  return out;
+  return out + " entries, first " + Join(channels, false) + ", last " +
+         Join(channels, true);
 }
 
 const char* FeatureName(uint32_t type) {

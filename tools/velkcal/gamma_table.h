@@ -30,8 +30,10 @@ struct GammaTable {
 // too short to hold the entry count.
 bool DecodeGammaTable(const orv::DispFeature& feature, GammaTable* table);
 
-// "257/257/257 entries, first 0/0/0, last 4095/4095/4095", the summary of
-// three channel tables that every command prints.
+// The summary of three channel tables that every command prints:
+// "3 x 257 entries, first 0, last 4095" when the channels agree in length
+// and in their first and last entries, else per channel
+// "257/256/257 entries, first 0/0/0, last 4095/4093/4095".
 std::string ChannelSummary(const std::vector<uint32_t>* channels);
 
 // A short name of a feature type ("PCC", "inverse gamma"), "" for a type
