@@ -149,6 +149,20 @@ TEST_F(VelkcalTest, ModesJsonListsEveryColourModeWithItsAssets) {
       "PostBlendHdrBlob");
 }
 
+TEST_F(VelkcalTest, VerboseShowsTheLibraryLogOnStandardError) {
+  RunResult quiet = Run({"modes", "--panel", "demo"});
+  RunResult verbose = Run({"modes", "--panel", "demo", "--verbose"});
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(verbose.out, quiet.out);
+  EXPECT_NE(verbose.err.find("I/ORV: VelkModeParser::GetVelkKezInterface():"),
+            std::string::npos);
+  EXPECT_NE(verbose.err.find("I/display: XmlDatabase::LoadFile: File "
+                             "(/vendor/etc/velk_calib_data_demo.xml) loaded."),
+            std::string::npos)
+      << verbose.err.substr(0, 2000);
+}
+
 // --- check: one fault each, on its line ------------------------------------
 
 // A small, clean calibration file; each case changes some of its lines.

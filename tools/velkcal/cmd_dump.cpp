@@ -94,15 +94,22 @@ int RunDump(Session& session) {
                                       ec);
   std::string name = user ? std::string("disp_user_calib_data_") + panel
                           : std::string("velk_calib_data");
-  if (!WriteWholeFile(scratch.path() + "/data/vendor/display/" + name + ".xml",
-                      content, &reason)) {
+  const std::string scratch_file = "/data/vendor/display/" + name + ".xml";
+  if (!WriteWholeFile(scratch.path() + scratch_file, content, &reason)) {
     return Fail(file, "cannot copy to a scratch directory: " + reason);
   }
   velk::platform::SetSysroot(scratch.path());
   Dump dump;
   bool ok = ReadScratch(db_type, panel, kind, &session.logs(), &dump, &reason);
   session.RestoreRoot();
-  if (!ok) return Fail(file, reason);
+  if (!ok) {
+    // The library's messages name the scratch copy: name the file instead.
+    for (size_t at = reason.find(scratch_file); at != std::string::npos;
+         at = reason.find(scratch_file, at + file.size())) {
+      reason.replace(at, scratch_file.size(), file);
+    }
+    return Fail(file, reason);
+  }
 
   const bool payloads = session.args().Flag("payloads");
   const std::string* only = session.args().Value("mode");

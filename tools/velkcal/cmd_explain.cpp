@@ -145,6 +145,7 @@ void PrintText(
     const std::vector<Fate>& fates, const std::vector<size_t>& source_of) {
   std::string text = PanelSubject(session.panel()) + ": merging ";
   text += merging ? "on" : "off";
+  if (merging && !files[1].first->modes) text += ", but no factory modes";
   text += "\n";
   size_t next = 0;
   int listed = 0;

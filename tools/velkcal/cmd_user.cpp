@@ -336,7 +336,8 @@ std::vector<const Command*> UserCommands() {
        "factory\nfile (--from chooses one); --json FILE takes a mode "
        "description as\n`velkcal dump --json --payloads` prints it. The user "
        "storage gives the new\nmode the next free app-mode id and refuses a "
-       "name that is already in the\nfile.",
+       "name that is already in the\nfile. The JSON file is read as given, "
+       "not under --root.",
        {RootOption(),
         PanelOption(),
         {"mode", 0, "ID", "the id of the mode to copy"},

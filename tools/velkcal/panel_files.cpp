@@ -87,7 +87,19 @@ HostRead ReadHostModes(const std::string& panel, bool factory,
     result.modes.reset(storage->GetCachedModes());
   }
   storage.reset();
-  result.path = ExistingPath(type, panel);
+  // The file the database loaded, as it says; else the first that exists
+  // (which did not load).
+  const std::string loaded = "File (";
+  for (size_t i = mark; i < logs->lines().size() && result.modes; ++i) {
+    const std::string& text = logs->lines()[i].text;
+    size_t at = text.find(loaded);
+    size_t end = text.rfind(") loaded.");
+    if (at != std::string::npos && end != std::string::npos && end > at) {
+      result.path = text.substr(at + loaded.size(), end - at - loaded.size());
+      break;
+    }
+  }
+  if (result.path.empty()) result.path = ExistingPath(type, panel);
   if (!result.modes && !result.path.empty()) {
     result.error = WhyUnreadable(result.path, KindOf(type), *logs, mark);
   }
