@@ -109,6 +109,45 @@ TEST_F(LifeCycleTest, EditFileCreatesPath0AndIgnoresTheOtherPaths) {
   EXPECT_TRUE(log_.Has('I', std::string("File (") + kPath0 + ") loaded."));
 }
 
+// An edit must never wipe a calibration file that merely fails to load;
+// only a missing or empty path 0 is created anew.
+TEST_F(LifeCycleTest, EditFileKeepsAPath0FileThatDoesNotLoad) {
+  struct Case {
+    const char* content;
+    bool created;
+  } cases[] = {
+      {"<Calib_Data><Disp_Modes NumModes=\"1\">", false},  // cut short
+      {"not xml <", false},
+      {"<!-- no element -->", true /* loads, then has no root */},
+      {"", true},
+  };
+  for (const Case& c : cases) {
+    root_.WriteFile(kPath0, c.content);
+    log_.Clear();
+    auto db = Open();
+    const int result = db->EditFile();
+    if (c.created) {
+      if (std::string(c.content).empty()) {
+        EXPECT_EQ(result, 0) << c.content;
+        EXPECT_NE(root_.ReadFile(kPath0).find("<Calib_Data/>"),
+                  std::string::npos);
+      } else {
+        EXPECT_EQ(result, -22) << c.content;  // no root element
+        EXPECT_EQ(root_.ReadFile(kPath0), c.content);
+      }
+      continue;
+    }
+    EXPECT_EQ(result, -22) << c.content;
+    EXPECT_EQ(db->doc_, nullptr);
+    EXPECT_TRUE(log_.Has('E', std::string("XmlDatabase::EditFile: Failed to "
+                                          "load file: ") +
+                                  kPath0))
+        << c.content;
+    EXPECT_FALSE(log_.Has('I', "Creating new.")) << c.content;
+    EXPECT_EQ(root_.ReadFile(kPath0), c.content) << "the file is left alone";
+  }
+}
+
 TEST_F(LifeCycleTest, EditFileFailsWithoutTheDirectory) {
   auto db = Open();
   EXPECT_EQ(db->EditFile(), -22);

@@ -156,5 +156,16 @@ TEST_F(SafeSaveTest, ReadOnlyDirectoryLeavesTheOldFile) {
   ExpectOldFileAlone();
 }
 
+TEST_F(SafeSaveTest, WriteProtectedFileStaysProtected) {
+  if (geteuid() == 0) {
+    GTEST_SKIP() << "permission bits do not stop root";
+  }
+  auto db = EditOld();
+  ASSERT_EQ(chmod(root_.Host(kPath0).c_str(), 0444), 0);
+  EXPECT_EQ(db->SaveAndCloseFile(), -22);
+  EXPECT_TRUE(log_.Has('E', std::string(", error ") + std::strerror(EACCES)));
+  ExpectOldFileAlone();
+}
+
 }  // namespace
 }  // namespace velk::test
