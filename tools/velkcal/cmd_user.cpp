@@ -55,9 +55,9 @@ std::unique_ptr<orv::VelkMobileXmlStorage> OpenStorage(Session& session) {
   return storage;
 }
 
-// A user file that exists but does not load would be replaced by an empty
-// one at the storage's next edit (its edits start from a fresh file when
-// the old one cannot be read), losing every app mode in it: refuse first.
+// A user file that exists but does not load is not edited: the command
+// stops before the storage is asked and says why the file does not load,
+// which the storage's own refusal does not.
 bool EditableUserFile(Session& session) {
   std::string path;
   std::string problem =
