@@ -7,18 +7,18 @@
 
 namespace velkcal {
 
-OptionSpec RootOption() {
+OptionDecl RootOption() {
   return {"root", 0, "DIR",
           "filesystem root the device paths lie under (default /)"};
 }
 
-OptionSpec PanelOption() {
+OptionDecl PanelOption() {
   return {"panel", 0, "NAME",
           "panel name of the calibration files (default: none, the "
           "panel-independent names)"};
 }
 
-OptionSpec JsonOption() { return {"json", 0, "", "print JSON"}; }
+OptionDecl JsonOption() { return {"json", 0, "", "print JSON"}; }
 
 const std::string* Args::Value(const std::string& name) const {
   auto it = values_.find(name);
@@ -33,8 +33,8 @@ std::string Args::ValueOr(const std::string& name,
 
 namespace {
 
-std::vector<OptionSpec> AllOptions(const CommandSpec& spec) {
-  std::vector<OptionSpec> all = spec.options;
+std::vector<OptionDecl> AllOptions(const CommandDecl& decl) {
+  std::vector<OptionDecl> all = decl.options;
   all.push_back({"verbose", 0, "", "show the library's log lines on stderr"});
   all.push_back({"help", 'h', "", "show this help"});
   return all;
@@ -45,8 +45,8 @@ std::vector<OptionSpec> AllOptions(const CommandSpec& spec) {
 // Keeps the parse state of one command line.
 class Parser {
  public:
-  Parser(const CommandSpec& spec, Args* args)
-      : spec_(spec), options_(AllOptions(spec)), args_(args) {}
+  Parser(const CommandDecl& decl, Args* args)
+      : decl_(decl), options_(AllOptions(decl)), args_(args) {}
 
   Parsed Run(const std::vector<std::string>& argv, std::string* message) {
     bool options_done = false;
@@ -67,7 +67,7 @@ class Parser {
       std::string name = word;
       std::string value;
       bool has_value = false;
-      const OptionSpec* opt = nullptr;
+      const OptionDecl* opt = nullptr;
       if (word.compare(0, 2, "--") == 0) {
         name = word.substr(2);
         size_t eq = name.find('=');
@@ -104,55 +104,55 @@ class Parser {
       args_->values_[opt->name] = value;
     }
     if (args_->Flag("help")) {
-      *message = HelpText(spec_);
+      *message = HelpText(decl_);
       return Parsed::kHelp;
     }
     size_t n = args_->positional_.size();
-    if (n < spec_.min_args) {
-      *message = spec_.args.empty() ? "missing argument"
-                                    : "missing argument: " + spec_.args;
+    if (n < decl_.min_args) {
+      *message = decl_.args.empty() ? "missing argument"
+                                    : "missing argument: " + decl_.args;
       return Parsed::kUsageError;
     }
-    if (n > spec_.max_args) {
-      *message = "unexpected argument " + args_->positional_[spec_.max_args];
+    if (n > decl_.max_args) {
+      *message = "unexpected argument " + args_->positional_[decl_.max_args];
       return Parsed::kUsageError;
     }
     return Parsed::kRun;
   }
 
  private:
-  const OptionSpec* FindLong(const std::string& name) const {
-    for (const OptionSpec& o : options_) {
+  const OptionDecl* FindLong(const std::string& name) const {
+    for (const OptionDecl& o : options_) {
       if (o.name == name) return &o;
     }
     return nullptr;
   }
-  const OptionSpec* FindShort(char c) const {
-    for (const OptionSpec& o : options_) {
+  const OptionDecl* FindShort(char c) const {
+    for (const OptionDecl& o : options_) {
       if (o.short_name != 0 && o.short_name == c) return &o;
     }
     return nullptr;
   }
 
-  const CommandSpec& spec_;
-  std::vector<OptionSpec> options_;
+  const CommandDecl& decl_;
+  std::vector<OptionDecl> options_;
   Args* args_;
 };
 
-Parsed ParseArguments(const CommandSpec& spec,
+Parsed ParseArguments(const CommandDecl& decl,
                       const std::vector<std::string>& argv, Args* args,
                       std::string* message) {
-  Parser parser(spec, args);
+  Parser parser(decl, args);
   return parser.Run(argv, message);
 }
 
-std::string HelpText(const CommandSpec& spec) {
-  std::string text = "usage: velkcal " + spec.name + " [options]";
-  if (!spec.args.empty()) text += " " + spec.args;
-  text += "\n\n" + spec.summary + "\n";
-  if (!spec.details.empty()) text += "\n" + spec.details + "\n";
+std::string HelpText(const CommandDecl& decl) {
+  std::string text = "usage: velkcal " + decl.name + " [options]";
+  if (!decl.args.empty()) text += " " + decl.args;
+  text += "\n\n" + decl.summary + "\n";
+  if (!decl.details.empty()) text += "\n" + decl.details + "\n";
   text += "\noptions:\n";
-  for (const OptionSpec& o : AllOptions(spec)) {
+  for (const OptionDecl& o : AllOptions(decl)) {
     std::string left = "  ";
     if (o.short_name != 0) {
       left += std::string("-") + o.short_name + ", ";

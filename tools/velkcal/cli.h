@@ -16,19 +16,19 @@ constexpr int kExitOk = 0;
 constexpr int kExitFinding = 1;  // a finding, a refused operation, a bad file
 constexpr int kExitUsage = 2;    // the command line itself is wrong
 
-struct OptionSpec {
+struct OptionDecl {
   std::string name;   // long name without the dashes: "root"
   char short_name;    // one-letter alias ('o' for -o), or 0
   std::string value;  // placeholder of the value ("DIR"); empty: a flag
   std::string help;   // one line
 };
 
-struct CommandSpec {
+struct CommandDecl {
   std::string name;     // "modes", "user save"
   std::string args;     // synopsis of the positional arguments: "FILE..."
   std::string summary;  // one line for the command list
   std::string details;  // further lines of --help, may be empty
-  std::vector<OptionSpec> options;  // --verbose and --help are added
+  std::vector<OptionDecl> options;  // --verbose and --help are added
   size_t min_args = 0;
   size_t max_args = 0;
 };
@@ -36,9 +36,9 @@ struct CommandSpec {
 constexpr size_t kUnbounded = static_cast<size_t>(-1);
 
 // The options every command shares.
-OptionSpec RootOption();
-OptionSpec PanelOption();
-OptionSpec JsonOption();
+OptionDecl RootOption();
+OptionDecl PanelOption();
+OptionDecl JsonOption();
 
 // The result of parsing one command's arguments.
 class Args {
@@ -58,14 +58,14 @@ class Args {
 
 enum class Parsed { kRun, kHelp, kUsageError };
 
-// Parses `argv` (the words after the command's name) against `spec`. With
+// Parses `argv` (the words after the command's name) against `decl`. With
 // kHelp, `message` holds the help text; with kUsageError, a one-line reason.
-Parsed ParseArguments(const CommandSpec& spec,
+Parsed ParseArguments(const CommandDecl& decl,
                       const std::vector<std::string>& argv, Args* args,
                       std::string* message);
 
 // The full --help text of a command.
-std::string HelpText(const CommandSpec& spec);
+std::string HelpText(const CommandDecl& decl);
 
 // A strict decimal 32-bit integer ("12", "-1"); false for anything else.
 bool ParseInt(const std::string& text, int* value);

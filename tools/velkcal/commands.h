@@ -11,7 +11,7 @@
 namespace velkcal {
 
 struct Command {
-  CommandSpec spec;
+  CommandDecl decl;
   int (*run)(Session& session);
 };
 

@@ -29,9 +29,9 @@ std::string Overview() {
       "files,\nwhy, and edits the user file through the library.\n\n"
       "commands:\n";
   for (const Command* c : AllCommands()) {
-    std::string left = "  " + c->spec.name;
+    std::string left = "  " + c->decl.name;
     if (left.size() < 16) left.resize(16, ' ');
-    text += left + " " + c->spec.summary + "\n";
+    text += left + " " + c->decl.summary + "\n";
   }
   text +=
       "\n'velkcal COMMAND --help' describes a command. Exit status: 0 "
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   const Command* command = nullptr;
   size_t used = 0;
   for (const Command* c : AllCommands()) {
-    const std::string& name = c->spec.name;
+    const std::string& name = c->decl.name;
     size_t space = name.find(' ');
     if (space == std::string::npos) {
       if (words[0] == name) {
@@ -90,12 +90,12 @@ int main(int argc, char** argv) {
                                 words.end());
   velkcal::Args args;
   std::string message;
-  switch (velkcal::ParseArguments(command->spec, rest, &args, &message)) {
+  switch (velkcal::ParseArguments(command->decl, rest, &args, &message)) {
     case velkcal::Parsed::kHelp:
       std::fputs(message.c_str(), stdout);
       return velkcal::kExitOk;
     case velkcal::Parsed::kUsageError:
-      return UsageError(command->spec.name, message);
+      return UsageError(command->decl.name, message);
     case velkcal::Parsed::kRun:
       break;
   }
