@@ -75,8 +75,8 @@ constexpr FieldSpec kModeFields[] = {
 };
 
 const FieldSpec* FindField(const char* name) {
-  for (const FieldSpec& spec : kModeFields) {
-    if (std::strcmp(spec.name, name) == 0) return &spec;
+  for (const FieldSpec& entry : kModeFields) {
+    if (std::strcmp(entry.name, name) == 0) return &entry;
   }
   return nullptr;
 }
@@ -101,10 +101,10 @@ void ReadModeAttributes(const XMLElement* element, Reader reader,
   ModeInfo& info = *target.info;
   for (const XMLAttribute* a = element->FirstAttribute(); a != nullptr;
        a = a->Next()) {
-    const FieldSpec* spec = FindField(a->Name());
-    if (spec == nullptr || (spec->readers & reader) == 0) continue;
+    const FieldSpec* known = FindField(a->Name());
+    if (known == nullptr || (known->readers & reader) == 0) continue;
     const char* v = a->Value();
-    switch (spec->field) {
+    switch (known->field) {
       case kFieldModeId:
         info.mode_id = schema::TextToInt(v);
         break;
