@@ -37,8 +37,8 @@ std::string Get(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-ModeSpec Spec(int id, const char* name, const char* range, const char* gamut,
-              const char* quality, int intent) {
+ModeSpec Describe(int id, const char* name, const char* range,
+                  const char* gamut, const char* quality, int intent) {
   ModeSpec s;
   s.mode_id = id;
   s.name = name;
@@ -60,9 +60,9 @@ void CutPayloads(orv::DispModes* modes, uint32_t keep) {
 
 // A generated file: written by the library under a scratch root, then read.
 std::string Generated(orv::FileType type, orv::ModeType mode_type,
-                      const std::vector<ModeSpec>& specs, uint32_t seed,
+                      const std::vector<ModeSpec>& wanted, uint32_t seed,
                       bool with_luts) {
-  auto modes = velk::examples::BuildModes(specs, mode_type, seed);
+  auto modes = velk::examples::BuildModes(wanted, mode_type, seed);
   CutPayloads(modes.get(), 24);
   if (with_luts) {
     modes->color_temp_lut = orv::PccLut::Init(3);
@@ -256,25 +256,25 @@ int main(int argc, char** argv) {
   velk::platform::SetSysroot(scratch.string());
 
   std::vector<ModeSpec> generic = {
-      Spec(0, "Natural", "sdr", "native", "standard", -1),
-      Spec(1, "sRGB", "sdr", "srgb", "standard", 0),
-      Spec(3, "HDR Cinema", "hdr", "dcip3", "vivid", 1),
-      Spec(4, "Game", "sdr", "display_p3", "enhanced", 3),
+      Describe(0, "Natural", "sdr", "native", "standard", -1),
+      Describe(1, "sRGB", "sdr", "srgb", "standard", 0),
+      Describe(3, "HDR Cinema", "hdr", "dcip3", "vivid", 1),
+      Describe(4, "Game", "sdr", "display_p3", "enhanced", 3),
   };
   generic[0].is_default = true;
   generic[2].hdr_blob = true;
   generic[3].game_blob = true;
   generic[3].is_merge = false;
   std::vector<ModeSpec> factory = {
-      Spec(1000, "Factory sRGB", "sdr", "srgb", "standard", 0),
-      Spec(1001, "Factory DCI-P3", "HDR", "bt2020", "", 1),
+      Describe(1000, "Factory sRGB", "sdr", "srgb", "standard", 0),
+      Describe(1001, "Factory DCI-P3", "HDR", "bt2020", "", 1),
   };
   for (ModeSpec& s : factory) {
     s.hardware_features = false;
     s.merge_feature = true;
   }
   std::vector<ModeSpec> user = {
-      Spec(2000, "My warm sRGB", "sdr", "srgb", "", 4)};
+      Describe(2000, "My warm sRGB", "sdr", "srgb", "", 4)};
   user[0].is_default = true;
 
   const std::string generic_file = Generated(
