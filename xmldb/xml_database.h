@@ -54,16 +54,27 @@ class VELK_EXPORT XmlDatabase {
 
   // A new database for `file_type` and `panel_name` (null or empty: the
   // panel-independent names) with its paths set, or null. The caller owns it.
+  // A panel name containing '/' is refused (null and an error): it would
+  // place the files in other directories.
   static XmlDatabase* Init(FileType file_type, const char* panel_name);
 
-  // Fills file_paths_ for the file type and panel name.
+  // Fills file_paths_ for the file type and panel name; a path longer than
+  // 255 characters is cut. The name is used as given (Init checks it).
   void SetXmlFilePath(int file_type, const char* panel_name);
 
-  // Makes sure a document is loaded for reading: 0 or -22.
+  // Makes sure a document is loaded for reading: 0 or -22. Paths 0 to 3 are
+  // tried in order; a file that is missing, unreadable, not well-formed, or
+  // refused by the loader (above 64 MiB, elements nested deeper than 1000
+  // levels, a numeric character reference longer than 16 characters or
+  // beyond U+10FFFF) does not load and the next path is tried.
   int LoadFile();
-  // (Re)opens path 0 for editing, creating the file when missing: 0 or -22.
+  // (Re)opens path 0 for editing, creating the file when path 0 does not
+  // load: 0 or -22. The new file is written like a save.
   int EditFile();
-  // Writes the document to path 0 and releases it: 0 or -22.
+  // Writes the document to path 0 and releases it: 0 or -22. The whole text
+  // goes to a temporary file beside path 0 that is synced and renamed over
+  // it, so the file holds either the old or the new document; on a failure
+  // the old file stays as it was. Its permission bits are kept.
   int SaveAndCloseFile();
   // Does nothing; the document stays loaded.
   void CloseFile();
@@ -73,19 +84,31 @@ class VELK_EXPORT XmlDatabase {
   // top_luts_): valid until the next GetMode (resp. GetLuts) that replaces
   // them, or the database's destruction; the caller never frees them.
   ModeInfoList* EnumerateModes();
+  // A negative "NumModes" is refused (null, error); so is one above 999 that
+  // exceeds the number of "Mode" elements present, as it would size the
+  // list by a number the file does not hold.
   DispModes* ReadModes();
+  // Fills the mode's LUT set from the "Luts" child of its own "Mode"
+  // element, where AddMode writes it. A second "Feature" of one type takes
+  // the slot; the first is freed.
   DispMode* GetMode(int mode_id);
   // Stores the default mode id (or -22 when the file has none) through
   // `mode_id`, which must not be null; 0, or -22 without a loaded document.
   int GetDefaultModeId(int* mode_id);
   DispLuts* GetLuts();
   // Fills `luts` from a "Luts" element; `luts` owns the slot records put in.
+  // Neither may be null. Slot records stored before a failure stay.
   int GetLutsFromNode(tinyxml2::XMLElement* luts_node, DispLuts* luts);
-  // Decodes 2 x `size` hex characters of `text` into `size` bytes at `out`.
+  // Decodes 2 x `size` hex characters of `text` into `size` bytes at `out`,
+  // which must hold `size` bytes. Decoding stops at the end of a shorter
+  // text: a last byte with one character keeps that high nibble, and the
+  // bytes the text does not reach are set to zero.
   void ConvertCharArrayToUINT8Array(const char* text, unsigned int size,
                                     unsigned char* out);
 
-  // Writers. The records passed in are read, never changed or taken over.
+  // Writers. The records passed in are read, never changed or taken over;
+  // they must not be null except where stated. Changes stay in the document
+  // until SaveAndCloseFile.
   int AddMode(DispMode* mode);
   int AddModes(DispModes* modes);
   int AddLutsInMode(tinyxml2::XMLElement* node, DispLuts* luts);
@@ -95,6 +118,9 @@ class VELK_EXPORT XmlDatabase {
   template <typename T>
   int AddLutInNode(tinyxml2::XMLElement* node, DispLut<T>* lut);
   int SetDefaultMode(int mode_id);
+  // Removes the first child of the mode list whose "ModeID" is `mode_id` and
+  // counts a positive "NumModes" down. A mode list without "NumModes" has
+  // nothing to count: the mode is removed and the result is 0.
   int RemoveMode(int mode_id);
   int RenameMode(int mode_id, char* name);
   int ClearModes();
@@ -114,7 +140,8 @@ class VELK_EXPORT XmlDatabase {
   tinyxml2::XMLElement* root_node_;
 };
 
-// PccLut is the only LUT record type.
+// PccLut is the only LUT record type. AddLut accepts a null `lut` only to
+// refuse it (-22, after counting "NumLuts" up).
 template <>
 VELK_EXPORT int XmlDatabase::AddLut<PccLut>(DispLut<PccLut>* lut);
 template <>

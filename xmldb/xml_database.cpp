@@ -1,0 +1,240 @@
+// File location and document life cycle of the calibration database.
+#include "xmldb/xml_database.h"
+
+#include <sys/stat.h>
+#include <tinyxml2.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "platform/fs.h"
+#include "xmldb/atomic_file.h"
+#include "xmldb/db_log.h"
+#include "xmldb/xml_loader.h"
+#include "xmldb/xml_schema.h"
+
+namespace orv {
+
+namespace {
+
+constexpr char kCalibBaseName[] = "velk_calib_data";
+constexpr char kUserBaseName[] = "disp_user_calib_data";
+constexpr const char* kPathDirs[kNumXmlFilePaths] = {
+    "/data/vendor/display",  // data
+    "/usr/data/display",     // le_data
+    "/oem/etc",              // system
+    "/vendor/etc",           // vendor
+};
+constexpr char kPersistDir[] = "/mnt/vendor/persist/display";
+constexpr char kFallbackPersistDir[] = "/persist/display";
+
+constexpr char kNewFileDeclaration[] = "xml version=\"1.0\" ";
+constexpr char kNewFileComment[] =
+    " Display calibration data: the modes of a panel and their LUTs ";
+
+tinyxml2::XMLDocument* NewDocument() {
+  return new (std::nothrow)
+      tinyxml2::XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE);
+}
+
+// Loads `path` into `doc`; true on success. A file refused by the loader's
+// checks is named in an error of operation `op`; a missing or malformed
+// file is passed over quietly, as the caller moves on or creates it.
+bool LoadPath(const char* op, const char* path, tinyxml2::XMLDocument* doc) {
+  const char* reason = "";
+  switch (LoadXmlFile(path, doc, &reason)) {
+    case XmlLoadResult::kLoaded:
+      return true;
+    case XmlLoadResult::kRefused:
+      DB_LOGE_AS(op, "File (%s) refused: %s", path, reason);
+      return false;
+    case XmlLoadResult::kUnreadable:
+    case XmlLoadResult::kMalformed:
+      break;
+  }
+  return false;
+}
+
+// Prints `doc` in the indented form and replaces the file at `path` with
+// it; 0 or an errno value.
+int SaveDocument(const tinyxml2::XMLDocument& doc, const char* path) {
+  tinyxml2::XMLPrinter printer(nullptr, /*compact=*/false);
+  doc.Print(&printer);
+  const int size = printer.CStrSize();  // terminator included
+  return ReplaceFileAtomically(path, printer.CStr(),
+                               size > 0 ? static_cast<size_t>(size - 1) : 0);
+}
+
+// Writes a new file holding the declaration, a comment and an empty root.
+int CreateEmptyFile(const char* path) {
+  tinyxml2::XMLDocument* doc = NewDocument();
+  if (doc == nullptr) return ENOMEM;
+  doc->InsertEndChild(doc->NewDeclaration(kNewFileDeclaration));
+  doc->InsertEndChild(doc->NewComment(kNewFileComment));
+  doc->InsertEndChild(doc->NewElement(schema::kRoot));
+  const int err = SaveDocument(*doc, path);
+  delete doc;
+  return err;
+}
+
+}  // namespace
+
+XmlDatabase::XmlDatabase(FileType file_type)
+    : file_paths_{},
+      file_type_(file_type),
+      doc_(nullptr),
+      mode_(nullptr),
+      pcc_lut_(nullptr),
+      top_luts_(nullptr),
+      root_node_(nullptr) {}
+
+XmlDatabase::~XmlDatabase() {
+  delete doc_;
+  doc_ = nullptr;
+  delete mode_;
+  mode_ = nullptr;
+  delete pcc_lut_;  // frees its PccLut first when it owns it
+  pcc_lut_ = nullptr;
+  delete top_luts_;
+  top_luts_ = nullptr;
+}
+
+XmlDatabase* XmlDatabase::Init(FileType file_type, const char* panel_name) {
+  // The panel name becomes part of a file name; a '/' would reach other
+  // directories.
+  if (panel_name != nullptr && std::strchr(panel_name, '/') != nullptr) {
+    DB_LOGE("Invalid panel name (%s): it must not contain '/'.", panel_name);
+    return nullptr;
+  }
+  XmlDatabase* db = new (std::nothrow) XmlDatabase(file_type);
+  if (db == nullptr) return nullptr;
+  DB_LOGI("Obtaining file path for the type:%d", static_cast<int>(file_type));
+  db->SetXmlFilePath(file_type, panel_name);
+  return db;
+}
+
+void XmlDatabase::SetXmlFilePath(int file_type, const char* panel_name) {
+  struct stat st;
+  const char* persist_dir =
+      velk::platform::Stat(kPersistDir, &st) == 0 && S_ISDIR(st.st_mode)
+          ? kPersistDir
+          : kFallbackPersistDir;
+  const bool has_panel = panel_name != nullptr && panel_name[0] != '\0';
+
+  for (int i = 0; i < kNumXmlFilePaths; ++i) {
+    const char* dir =
+        file_type == kFileTypeFactory ? persist_dir : kPathDirs[i];
+    const char* base = has_panel && file_type != kFileTypeGeneric &&
+                               file_type != kFileTypeFactory
+                           ? kUserBaseName
+                           : kCalibBaseName;
+    // A result longer than the array is cut and terminated.
+    if (has_panel) {
+      std::snprintf(file_paths_[i], kXmlFilePathLength, "%s/%s_%s.xml", dir,
+                    base, panel_name);
+    } else {
+      std::snprintf(file_paths_[i], kXmlFilePathLength, "%s/%s.xml", dir, base);
+    }
+  }
+  DB_LOGI("XML file path: data:(%s), system(%s), vendor(%s), le_data (%s)",
+          file_paths_[0], file_paths_[2], file_paths_[3], file_paths_[1]);
+}
+
+int XmlDatabase::LoadFile() {
+  if (doc_ == nullptr) {
+    doc_ = NewDocument();
+    if (doc_ == nullptr) {
+      DB_LOGE("Failed to create new TiXmlDocument object.");
+      return -22;
+    }
+    const char* loaded = nullptr;
+    for (const char* path : file_paths_) {
+      if (LoadPath(__func__, path, doc_)) {
+        loaded = path;
+        break;
+      }
+    }
+    if (loaded == nullptr) {
+      DB_LOGI("Couldn't load file.");
+      delete doc_;
+      doc_ = nullptr;
+      return -22;
+    }
+    DB_LOGI("File (%s) loaded.", loaded);
+    root_node_ = doc_->FirstChildElement();
+    if (root_node_ == nullptr) {
+      DB_LOGE(
+          "Could not open the root node in display calibration file: "
+          "\"Calib_Data\"");
+      delete doc_;
+      doc_ = nullptr;
+      return -22;
+    }
+  }
+  DB_LOGI("File loaded successfully.");
+  return 0;
+}
+
+int XmlDatabase::EditFile() {
+  delete doc_;  // unsaved edits are given up
+  doc_ = NewDocument();
+  if (doc_ == nullptr) {
+    DB_LOGE("Failed to create new TiXmlDocument object.");
+    return -22;
+  }
+  const char* path = file_paths_[0];
+  if (!LoadPath(__func__, path, doc_)) {
+    DB_LOGI("File doesn't exist. Creating new.");
+    if (CreateEmptyFile(path) != 0) {
+      DB_LOGE("Failed to save file: %s", path);
+      delete doc_;
+      doc_ = nullptr;
+      return -22;
+    }
+    if (!LoadPath(__func__, path, doc_)) {
+      DB_LOGE("Failed to load file: %s", path);
+      delete doc_;
+      doc_ = nullptr;
+      return -22;
+    }
+  }
+  root_node_ = doc_->FirstChildElement();
+  if (root_node_ == nullptr) {
+    DB_LOGE(
+        "Could not open the root node in display calibration file: "
+        "\"Calib_Data\"");
+    delete doc_;
+    doc_ = nullptr;
+    return -22;
+  }
+  DB_LOGI("File loaded for editing successfully: %s", path);
+  return 0;
+}
+
+int XmlDatabase::SaveAndCloseFile() {
+  if (doc_ == nullptr) {
+    DB_LOGE("No file is currently loaded.");
+    return -22;
+  }
+  const char* path = file_paths_[0];
+  const int err = SaveDocument(*doc_, path);
+  int result = 0;
+  if (err != 0) {
+    DB_LOGE("Failed to save file: %s, result %d, error %s", path,
+            static_cast<int>(tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED),
+            std::strerror(err));
+    result = -22;
+  } else {
+    DB_LOGI("File saved and closed successfully: %s", path);
+  }
+  // root_node_ keeps its stale value: every user tests doc_ first.
+  delete doc_;
+  doc_ = nullptr;
+  return result;
+}
+
+void XmlDatabase::CloseFile() {}
+
+}  // namespace orv

@@ -1,0 +1,453 @@
+// Reading modes and LUTs from the loaded calibration document.
+#include <glib.h>
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "xmldb/db_log.h"
+#include "xmldb/hex_codec.h"
+#include "xmldb/xml_database.h"
+#include "xmldb/xml_schema.h"
+
+namespace orv {
+
+namespace {
+
+using tinyxml2::XMLAttribute;
+using tinyxml2::XMLElement;
+
+// The "Mode" attributes and which reader takes each.
+enum ModeField {
+  kFieldModeId,
+  kFieldDisplayId,
+  kFieldIsDefaultMode,
+  kFieldIsAppMode,
+  kFieldName,
+  kFieldNumOfFeatures,
+  kFieldWhitePoint,
+  kFieldEValue,
+  kFieldBValue,
+  kFieldRValue,
+  kFieldDynamicRange,
+  kFieldColorGamut,
+  kFieldPictureQuality,
+  kFieldRenderIntent,
+  kFieldIsMerge,
+};
+
+enum Reader : unsigned {
+  kEnumerate = 1u << 0,
+  kReadAll = 1u << 1,
+  kGetOne = 1u << 2,
+};
+
+struct FieldSpec {
+  const char* name;
+  ModeField field;
+  unsigned readers;
+};
+
+// GetMode sets the id itself; EnumerateModes takes "IsAppMode" from the file
+// type; only GetMode reads the user adjustment values.
+constexpr FieldSpec kModeFields[] = {
+    {schema::kModeId, kFieldModeId, kEnumerate | kReadAll},
+    {schema::kDisplayId, kFieldDisplayId, kEnumerate | kReadAll | kGetOne},
+    {schema::kIsDefaultMode, kFieldIsDefaultMode,
+     kEnumerate | kReadAll | kGetOne},
+    {schema::kIsAppMode, kFieldIsAppMode, kReadAll | kGetOne},
+    {schema::kName, kFieldName, kEnumerate | kReadAll | kGetOne},
+    {schema::kNumOfFeatures, kFieldNumOfFeatures, kReadAll | kGetOne},
+    {schema::kWhitePoint, kFieldWhitePoint, kGetOne},
+    {schema::kEValue, kFieldEValue, kGetOne},
+    {schema::kBValue, kFieldBValue, kGetOne},
+    {schema::kRValue, kFieldRValue, kGetOne},
+    {schema::kDynamicRange, kFieldDynamicRange,
+     kEnumerate | kReadAll | kGetOne},
+    {schema::kColorGamut, kFieldColorGamut, kEnumerate | kReadAll | kGetOne},
+    {schema::kPictureQuality, kFieldPictureQuality,
+     kEnumerate | kReadAll | kGetOne},
+    {schema::kRenderIntent, kFieldRenderIntent,
+     kEnumerate | kReadAll | kGetOne},
+    {schema::kIsMerge, kFieldIsMerge, kEnumerate | kReadAll | kGetOne},
+};
+
+const FieldSpec* FindField(const char* name) {
+  for (const FieldSpec& spec : kModeFields) {
+    if (std::strcmp(spec.name, name) == 0) return &spec;
+  }
+  return nullptr;
+}
+
+void CopyText(char (&field)[kModeStringLength], const char* text) {
+  g_strlcpy(field, text, kModeStringLength);
+}
+
+// The destinations of one mode's attributes; `num_features` and
+// `user_feature` are null for the summary reader.
+struct ModeTarget {
+  ModeInfo* info;
+  uint32_t* num_features;
+  UserFeature* user_feature;
+};
+
+// Reads the attributes of a "Mode" element that `reader` takes, in one walk
+// over them (the parser refuses duplicate attributes, so the walk sees each
+// name at most once).
+void ReadModeAttributes(const XMLElement* element, Reader reader,
+                        const ModeTarget& target) {
+  ModeInfo& info = *target.info;
+  for (const XMLAttribute* a = element->FirstAttribute(); a != nullptr;
+       a = a->Next()) {
+    const FieldSpec* spec = FindField(a->Name());
+    if (spec == nullptr || (spec->readers & reader) == 0) continue;
+    const char* v = a->Value();
+    switch (spec->field) {
+      case kFieldModeId:
+        info.mode_id = schema::TextToInt(v);
+        break;
+      case kFieldDisplayId:
+        info.display_id = schema::TextToInt(v);
+        break;
+      case kFieldIsDefaultMode:
+        info.is_default_mode = schema::TextToInt(v) != 0;
+        break;
+      case kFieldIsAppMode:
+        info.is_app_mode = schema::TextToInt(v) != 0;
+        break;
+      case kFieldName:
+        CopyText(info.name, v);
+        break;
+      case kFieldNumOfFeatures:
+        *target.num_features = schema::TextToUint(v);
+        break;
+      case kFieldWhitePoint:
+        target.user_feature->white_point = schema::TextToInt(v);
+        break;
+      case kFieldEValue:
+        target.user_feature->e_value = schema::TextToUint(v);
+        break;
+      case kFieldBValue:
+        target.user_feature->b_value = schema::TextToUint(v);
+        break;
+      case kFieldRValue:
+        target.user_feature->r_value = schema::TextToUint(v);
+        break;
+      case kFieldDynamicRange:
+        CopyText(info.dynamic_range, v);
+        break;
+      case kFieldColorGamut:
+        CopyText(info.color_gamut, v);
+        break;
+      case kFieldPictureQuality:
+        CopyText(info.picture_quality, v);
+        break;
+      case kFieldRenderIntent:
+        info.render_intent = schema::TextToInt(v);
+        break;
+      case kFieldIsMerge:
+        info.is_merge = schema::TextToInt(v) != 0;
+        break;
+    }
+  }
+}
+
+XMLElement* ModeList(XMLElement* root) {
+  return root->FirstChildElement(schema::kModeList);
+}
+
+ModeType ModeTypeOf(FileType file_type) {
+  return file_type == kFileTypeUser ? kModeTypeApp : kModeTypeFactory;
+}
+
+int CountModeElements(const XMLElement* list) {
+  int count = 0;
+  for (const XMLElement* e = list->FirstChildElement(schema::kMode);
+       e != nullptr; e = e->NextSiblingElement(schema::kMode)) {
+    ++count;
+  }
+  return count;
+}
+
+// Reads the "Feature" children of `element` into the slots of `mode`; on a
+// failure (its error already written for operation `op`) returns false and
+// the features read so far stay with the mode. A second feature of one type
+// replaces the first, which is freed.
+bool ReadFeatures(XmlDatabase* db, const char* op, const XMLElement* element,
+                  DispMode* mode, bool log_each) {
+  for (const XMLElement* f = element->FirstChildElement(schema::kFeature);
+       f != nullptr; f = f->NextSiblingElement(schema::kFeature)) {
+    const uint32_t type = schema::UintAttribute(f, schema::kFeatureType, 0);
+    const uint32_t size = schema::UintAttribute(f, schema::kDataSize, 0);
+    bool disable = false;
+    f->QueryBoolAttribute(schema::kDisable, &disable);
+    if (size > kMaxPayloadSize || type > schema::kMaxFeatureType) {
+      DB_LOGE_AS(op, "Invalid size or type. size:%d, type:%d",
+                 static_cast<int>(size), static_cast<int>(type));
+      return false;
+    }
+    DispFeature* feature = nullptr;
+    try {
+      feature = DispFeature::Init(type, static_cast<int>(size), disable);
+    } catch (const std::bad_alloc&) {
+      feature = nullptr;
+    }
+    if (feature == nullptr) {
+      DB_LOGE_AS(op,
+                 "Failed to allocate feature object. type:%d, size:%d, "
+                 "disable:%d",
+                 static_cast<int>(type), static_cast<int>(size),
+                 disable ? 1 : 0);
+      return false;
+    }
+    if (const char* text = f->GetText()) {
+      db->ConvertCharArrayToUINT8Array(text, size, feature->raw_data);
+    }
+    delete mode->features[type];
+    mode->features[type] = feature;
+    if (log_each) {
+      DB_LOGI_AS(op, "Mode(%d): feature(%d) is successfully read",
+                 mode->mode_info.mode_id, static_cast<int>(type));
+    }
+  }
+  return true;
+}
+
+// Whether a document is loaded; otherwise the error of operation `op`.
+bool HasDocument(const XmlDatabase& db, const char* op) {
+  if (db.doc_ != nullptr && db.root_node_ != nullptr) return true;
+  DB_LOGE_AS(op, "No file is currently loaded: root_node:%p",
+             static_cast<void*>(db.root_node_));
+  return false;
+}
+
+}  // namespace
+
+ModeInfoList* XmlDatabase::EnumerateModes() {
+  if (!HasDocument(*this, __func__)) return nullptr;
+  XMLElement* list = ModeList(root_node_);
+  if (list == nullptr) {
+    DB_LOGI("Failed to enumerate modes. No modes exist in the file.");
+    return nullptr;
+  }
+  const int32_t num_modes = schema::IntAttribute(list, schema::kNumModes, 0);
+  const int32_t default_mode =
+      schema::IntAttribute(list, schema::kDefaultMode, 0);
+  if (num_modes > schema::kMaxNumModes) {
+    DB_LOGE("Unexpedetly high number of modes:%d", num_modes);
+    return nullptr;
+  }
+  std::unique_ptr<ModeInfoList> infos;
+  if (num_modes >= 0) {
+    try {
+      infos.reset(ModeInfoList::Init(ModeTypeOf(file_type_), num_modes, true,
+                                     default_mode));
+    } catch (const std::bad_alloc&) {
+      infos.reset();
+    }
+  }
+  if (infos == nullptr) {
+    DB_LOGE("Could not intantiate mode info list.");
+    return nullptr;
+  }
+  const bool is_app = file_type_ == kFileTypeUser;
+  int i = 0;
+  for (const XMLElement* e = list->FirstChildElement(schema::kMode);
+       e != nullptr; e = e->NextSiblingElement(schema::kMode), ++i) {
+    if (i == num_modes) {
+      DB_LOGE("Failed to enumerate modes - More modes than the expected (%d)",
+              num_modes);
+      return nullptr;
+    }
+    ModeInfo& info = infos->modes[i];
+    ReadModeAttributes(e, kEnumerate, ModeTarget{&info, nullptr, nullptr});
+    info.is_app_mode = is_app;
+  }
+  return infos.release();
+}
+
+DispModes* XmlDatabase::ReadModes() {
+  if (!HasDocument(*this, __func__)) return nullptr;
+  XMLElement* list = ModeList(root_node_);
+  if (list == nullptr) return nullptr;
+  const int32_t num_modes = schema::IntAttribute(list, schema::kNumModes, 0);
+  const int32_t default_mode =
+      schema::IntAttribute(list, schema::kDefaultMode, 0);
+  DB_LOGI("num_modes(%d), default_mode(%d) is successfully read", num_modes,
+          default_mode);
+  // The list is sized by the declared count. A count beyond the summary
+  // reader's bound is taken only when the file holds that many modes, so
+  // that a small file cannot demand an enormous allocation.
+  if (num_modes < 0 || (num_modes > schema::kMaxNumModes &&
+                        num_modes > CountModeElements(list))) {
+    DB_LOGE("Invalid number of modes: %d", num_modes);
+    return nullptr;
+  }
+  std::unique_ptr<DispModes> modes;
+  try {
+    modes.reset(
+        DispModes::Init(ModeTypeOf(file_type_), default_mode, num_modes));
+  } catch (const std::bad_alloc&) {
+    modes.reset();
+  }
+  if (modes == nullptr) {
+    DB_LOGE("modes_list allocation failed");
+    return nullptr;
+  }
+  int i = 0;
+  for (const XMLElement* e = list->FirstChildElement(schema::kMode);
+       e != nullptr && i < num_modes;
+       e = e->NextSiblingElement(schema::kMode), ++i) {
+    DispMode& mode = modes->modes[i];
+    ReadModeAttributes(
+        e, kReadAll,
+        ModeTarget{&mode.mode_info, &mode.num_features, &mode.user_feature});
+    DB_LOGI("num_modes[%d] = (%d), mode_name[%d] = (%s) is successfully read",
+            i, mode.mode_info.mode_id, i, mode.mode_info.name);
+    if (mode.num_features > schema::kMaxFeatureType) {
+      DB_LOGE("Invalid num of features: %d in mode:%d",
+              static_cast<int>(mode.num_features), mode.mode_info.mode_id);
+      return nullptr;
+    }
+    if (!ReadFeatures(this, __func__, e, &mode, /*log_each=*/true))
+      return nullptr;
+  }
+  return modes.release();
+}
+
+DispMode* XmlDatabase::GetMode(int mode_id) {
+  if (!HasDocument(*this, __func__)) return nullptr;
+  DispMode* result = nullptr;
+  XMLElement* list = ModeList(root_node_);
+  XMLElement* element = nullptr;
+  if (list != nullptr) {
+    for (element = list->FirstChildElement(schema::kMode); element != nullptr;
+         element = element->NextSiblingElement(schema::kMode)) {
+      const XMLAttribute* id = element->FindAttribute(schema::kModeId);
+      if (id == nullptr || schema::TextToInt(id->Value()) == mode_id) break;
+    }
+  }
+  if (list == nullptr) {
+    DB_LOGI("No mode exists.");
+  } else if (element == nullptr) {
+    DB_LOGI("Mode (%d) doesn't exist in the file.", mode_id);
+  } else {
+    std::unique_ptr<DispMode> mode;
+    try {
+      mode.reset(DispMode::Init(UserFeature(), ModeInfo()));
+    } catch (const std::bad_alloc&) {
+      mode.reset();
+    }
+    if (mode == nullptr) {
+      DB_LOGE("Failed to create disp mode object.");
+      return nullptr;
+    }
+    mode->mode_info.mode_id = mode_id;
+    ReadModeAttributes(
+        element, kGetOne,
+        ModeTarget{&mode->mode_info, &mode->num_features, &mode->user_feature});
+    if (mode->num_features > schema::kMaxFeatureType) {
+      DB_LOGE("Invalid num of features: %d in mode:%d",
+              static_cast<int>(mode->num_features), mode_id);
+      return nullptr;
+    }
+    if (!ReadFeatures(this, __func__, element, mode.get(), /*log_each=*/false))
+      return nullptr;
+    // The mode's own LUT set, where the mode writer puts it.
+    XMLElement* luts = element->FirstChildElement(schema::kLutSet);
+    if (luts != nullptr && mode->luts != nullptr) {
+      GetLutsFromNode(luts, mode->luts);  // a LUT failure keeps what was read
+    }
+    DB_LOGI("Mode (%d) is retrieved from the file.", mode_id);
+    result = mode.release();
+  }
+  delete mode_;
+  mode_ = result;
+  return result;
+}
+
+int XmlDatabase::GetDefaultModeId(int* mode_id) {
+  if (!HasDocument(*this, __func__)) return -22;
+  XMLElement* list = ModeList(root_node_);
+  *mode_id = list != nullptr
+                 ? schema::IntAttribute(list, schema::kDefaultMode, -22)
+                 : -22;
+  return 0;
+}
+
+DispLuts* XmlDatabase::GetLuts() {
+  if (!HasDocument(*this, __func__)) return nullptr;
+  XMLElement* node = root_node_->FirstChildElement(schema::kLutSet);
+  DispLuts* luts = nullptr;
+  try {
+    luts = DispLuts::Init();
+  } catch (const std::bad_alloc&) {
+    luts = nullptr;
+  }
+  if (node != nullptr && luts != nullptr) {
+    GetLutsFromNode(node, luts);  // a failure keeps what was read
+  }
+  delete top_luts_;
+  top_luts_ = luts;
+  return luts;
+}
+
+int XmlDatabase::GetLutsFromNode(XMLElement* luts_node, DispLuts* luts) {
+  const int32_t num_luts = schema::IntAttribute(luts_node, schema::kNumLuts, 0);
+  if (num_luts < 1 || num_luts > schema::kMaxNumLuts) {
+    DB_LOGE("Invalid num of luts: %d", num_luts);
+    return -22;
+  }
+  int i = 0;
+  for (const XMLElement* e = luts_node->FirstChildElement(schema::kLut);
+       e != nullptr; e = e->NextSiblingElement(schema::kLut), ++i) {
+    if (i == num_luts) {
+      DB_LOGE("More LUTs than expected num: %d", num_luts);
+      return -22;
+    }
+    const XMLAttribute* type = e->FindAttribute(schema::kType);
+    const XMLAttribute* packets = e->FindAttribute(schema::kNumPackets);
+    if (type == nullptr || schema::TextToInt(type->Value()) != kLutTypePcc ||
+        packets == nullptr) {
+      continue;
+    }
+    const uint32_t num_packets = schema::TextToUint(packets->Value());
+    if (num_packets > kMaxPayloadSize) {
+      DB_LOGE("Unexpectedly high number of PCC LUT packets: %d",
+              static_cast<int>(num_packets));
+      return -22;
+    }
+    std::unique_ptr<DispLut<PccLut>> slot(new (std::nothrow) DispLut<PccLut>());
+    if (slot != nullptr) {
+      slot->type = kLutTypePcc;
+      slot->owns_lut = true;
+      try {
+        slot->lut = PccLut::Init(static_cast<int>(num_packets));
+      } catch (const std::bad_alloc&) {
+        slot->lut = nullptr;
+      }
+    }
+    if (slot == nullptr || slot->lut == nullptr) {
+      DB_LOGE("Failed to create PccLut object. type:%d, num_packets:%d", 0,
+              static_cast<int>(num_packets));
+      return -22;
+    }
+    if (const char* text = e->GetText()) {
+      ConvertCharArrayToUINT8Array(
+          text, num_packets * static_cast<uint32_t>(kPccPacketSize),
+          reinterpret_cast<unsigned char*>(slot->lut->packets));
+    }
+    luts->RemoveLut(kLutTypePcc);  // a second PCC "Lut" replaces the first
+    luts->luts[kLutTypePcc] = slot.release();
+  }
+  return 0;
+}
+
+void XmlDatabase::ConvertCharArrayToUINT8Array(const char* text,
+                                               unsigned int size,
+                                               unsigned char* out) {
+  HexDecode(text, size, out);
+}
+
+}  // namespace orv

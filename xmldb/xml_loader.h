@@ -1,0 +1,40 @@
+// Loading a calibration file into a document, with the cheap checks that
+// keep hostile or broken files from exhausting the stack or the memory.
+#ifndef VELK_XMLDB_XML_LOADER_H_
+#define VELK_XMLDB_XML_LOADER_H_
+
+#include <cstddef>
+
+namespace tinyxml2 {
+class XMLDocument;
+}
+
+namespace orv {
+
+// Files above this size are not read at all. Real calibration files hold
+// a few megabytes at most (a full-size payload is about 240 KB of text).
+constexpr size_t kMaxXmlFileSize = size_t{64} << 20;
+// Deepest element nesting accepted; the calibration schema needs five.
+// The parser recurses once per level, so the bound keeps the stack safe.
+constexpr int kMaxXmlNestingDepth = 1000;
+// Longest body of a numeric character reference ("&#" ... ";"). Longer
+// references are faults in the parser, never needed by a valid file.
+constexpr size_t kMaxCharRefLength = 16;
+
+enum class XmlLoadResult {
+  kLoaded,      // parsed into the document
+  kUnreadable,  // missing or could not be read
+  kRefused,     // too large, too deeply nested or a bad character reference
+  kMalformed,   // not well-formed XML, or empty
+};
+
+// Reads the file at the device path `device_path` through the platform file
+// layer, checks it and parses it into `doc` (whose previous content is
+// cleared by the parse). For kRefused, `reason` receives a short static
+// text saying why.
+XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
+                          const char** reason);
+
+}  // namespace orv
+
+#endif  // VELK_XMLDB_XML_LOADER_H_
