@@ -10,8 +10,10 @@
 
 namespace velk::bench {
 
-// Init of a service over the two files, the TinyXML-2 floor (load plus
-// every payload text read) and the bare load: "Init", "Floor", "Load".
+// Init of a service over the two files, the database's share of it (both
+// storages reading their file), the TinyXML-2 floor (load plus every
+// payload text read) and the bare load: "Init", "Storages", "Floor",
+// "Load".
 void RegisterStartup(const Corpus& corpus);
 
 // Hex decoding and encoding of one 3D LUT payload, and memcpy of the same

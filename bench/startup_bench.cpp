@@ -11,6 +11,7 @@
 #include "bench/heap_counter.h"
 #include "bench/service_probe.h"
 #include "bench/tinyxml_floor.h"
+#include "storage/velk_host_xml_storage.h"
 
 namespace velk::bench {
 
@@ -50,6 +51,41 @@ void Init(benchmark::State& state, const CorpusSize* size) {
       static_cast<double>(size->total_bytes());
 }
 
+// The database's share of Init: both storages read their file into their
+// cache, the lists are taken over and everything is released, as in Init.
+// Returns false when a file yields no modes.
+bool ReadBothFiles() {
+  std::unique_ptr<orv::VelkHostXmlStorage> generic(
+      orv::VelkHostXmlStorage::Init(kPanel, false));
+  std::unique_ptr<orv::VelkHostXmlStorage> factory(
+      orv::VelkHostXmlStorage::Init(kPanel, true));
+  if (!generic || !factory) return false;
+  generic->CacheModes();
+  factory->CacheModes();
+  std::unique_ptr<orv::DispModes> generic_modes(generic->GetCachedModes());
+  std::unique_ptr<orv::DispModes> factory_modes(factory->GetCachedModes());
+  return generic_modes && factory_modes;
+}
+
+void Storages(benchmark::State& state, const CorpusSize* size) {
+  UseRoot(size->root);
+  HeapFigures heap;
+  {
+    HeapWindow window;
+    const bool read = ReadBothFiles();
+    heap = window.Close();
+    if (!read) {
+      state.SkipWithError("the storages read no modes");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReadBothFiles());
+  }
+  state.SetBytesProcessed(state.iterations() * size->total_bytes());
+  state.counters["peak_heap_bytes"] = static_cast<double>(heap.peak_bytes);
+}
+
 void Floor(benchmark::State& state, const CorpusSize* size, bool texts) {
   UseRoot(size->root);
   const std::vector<std::string> paths{size->generic_path, size->factory_path};
@@ -76,6 +112,9 @@ void RegisterStartup(const Corpus& corpus) {
   for (const CorpusSize& s : corpus.sizes()) {
     const std::string n = "/" + std::to_string(s.modes);
     benchmark::RegisterBenchmark(("Init" + n).c_str(), Init, &s)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Storages" + n).c_str(), Storages, &s)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(("Floor" + n).c_str(), Floor, &s, true)

@@ -40,7 +40,7 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& reports) {
     for (const auto& [name, counter] : run.counters) {
       r.counters[name] = counter.value;
     }
-    const std::string name = run.run_name.str();
+    const std::string& name = run.run_name.function_name;
     if (run.run_type == Run::RT_Aggregate) {
       if (run.aggregate_name == "median") medians_[name] = r;
     } else {
@@ -79,11 +79,11 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
   out << "\nSummary (" << (medians_.empty() ? "single runs" : "medians") << ", "
       << std::thread::hardware_concurrency()
       << " cores; times in ms, sizes in MB)\n\n";
-  out << "| modes | files | Init | floor | Init/floor | load | Init/load "
-         "| Init per MB | peak heap | peak/files | SaveModes | SaveFile "
-         "| SaveModes/SaveFile |\n";
+  out << "| modes | files | Init | storages | floor | load | Init/floor "
+         "| storages/floor | Init/load | Init per MB | peak heap | peak/files "
+         "| SaveModes | SaveFile | SaveModes/SaveFile |\n";
   out << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-         "\n";
+         "---:|---:|\n";
   bool init_met = true, init_measured = false;
   bool heap_met = true, heap_measured = false;
   bool save_met = true, save_measured = false;
@@ -91,6 +91,7 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
     const std::string n = "/" + std::to_string(s.modes);
     const double mb = static_cast<double>(s.total_bytes()) / 1e6;
     const double init = seconds("Init" + n);
+    const double storages = seconds("Storages" + n);
     const double floor = seconds("Floor" + n);
     const double load = seconds("Load" + n);
     const double peak = counter("Init" + n, "peak_heap_bytes");
@@ -108,15 +109,20 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
       save_measured = true;
       save_met = save_met && save / save_file <= kSaveOverSaveFile;
     }
-    out << "| " << s.modes << " | " << Fmt("%.1f", mb) << " | "
-        << Fmt("%.1f", init * 1e3) << " | " << Fmt("%.1f", floor * 1e3) << " | "
-        << Fmt("%.2f", init / floor) << " | " << Fmt("%.1f", load * 1e3)
-        << " | " << Fmt("%.2f", init / load) << " | "
-        << Fmt("%.2f", init * 1e3 / mb) << " | " << Fmt("%.1f", peak / 1e6)
-        << " | " << Fmt("%.2f", peak / static_cast<double>(s.total_bytes()))
-        << " | " << Fmt("%.1f", save * 1e3) << " | "
-        << Fmt("%.1f", save_file * 1e3) << " | "
-        << Fmt("%.2f", save / save_file) << " |\n";
+    const double files = static_cast<double>(s.total_bytes());
+    const std::string cells[] = {
+        std::to_string(s.modes),       Fmt("%.1f", mb),
+        Fmt("%.1f", init * 1e3),       Fmt("%.1f", storages * 1e3),
+        Fmt("%.1f", floor * 1e3),      Fmt("%.1f", load * 1e3),
+        Fmt("%.2f", init / floor),     Fmt("%.2f", storages / floor),
+        Fmt("%.2f", init / load),      Fmt("%.2f", init * 1e3 / mb),
+        Fmt("%.1f", peak / 1e6),       Fmt("%.2f", peak / files),
+        Fmt("%.1f", save * 1e3),       Fmt("%.1f", save_file * 1e3),
+        Fmt("%.2f", save / save_file),
+    };
+    out << "|";
+    for (const std::string& cell : cells) out << " " << cell << " |";
+    out << "\n";
   }
 
   const double decode = counter("HexDecode", "bytes_per_second");
