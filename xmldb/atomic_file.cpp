@@ -77,6 +77,13 @@ int ReplaceFileAtomically(const char* device_path, const char* data,
   struct stat old_stat;
   const bool keep_mode =
       fs::Stat(device_path, &old_stat) == 0 && S_ISREG(old_stat.st_mode);
+  if (keep_mode) {
+    // A rename would replace a write-protected file as well; keep the
+    // protection that writing the file in place would have honoured.
+    const int probe = fs::Open(device_path, O_WRONLY | O_CLOEXEC, 0);
+    if (probe < 0) return errno;
+    fs::Close(probe);
+  }
 
   std::string temp_path;
   int err = 0;

@@ -1,6 +1,8 @@
 // The hex text form of byte payloads.
 #include "xmldb/hex_codec.h"
 
+#include <string.h>  // strnlen (POSIX)
+
 #include <array>
 #include <cstring>
 
@@ -32,19 +34,20 @@ void HexEncode(const uint8_t* data, size_t size, char* out) {
 }
 
 void HexDecode(const char* text, size_t size, uint8_t* out) {
+  // strnlen finds a shorter text's end without reading past it; the loop
+  // then needs no test per character.
+  const size_t length = strnlen(text, 2 * size);
   const unsigned char* in = reinterpret_cast<const unsigned char*>(text);
-  size_t i = 0;
-  for (; i < size; ++i) {
-    const unsigned char high = in[2 * i];
-    if (high == '\0') break;
-    const unsigned char low = in[2 * i + 1];
-    if (low == '\0') {
-      out[i++] = static_cast<uint8_t>(kNibble[high] << 4);
-      break;
-    }
-    out[i] = static_cast<uint8_t>((kNibble[high] << 4) | kNibble[low]);
+  const size_t whole = length / 2;
+  for (size_t i = 0; i < whole; ++i) {
+    out[i] = static_cast<uint8_t>((kNibble[in[2 * i]] << 4) |
+                                  kNibble[in[2 * i + 1]]);
   }
-  if (i < size) std::memset(out + i, 0, size - i);
+  size_t done = whole;
+  if (length % 2 != 0) {
+    out[done++] = static_cast<uint8_t>(kNibble[in[length - 1]] << 4);
+  }
+  if (done < size) std::memset(out + done, 0, size - done);
 }
 
 }  // namespace orv

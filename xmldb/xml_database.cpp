@@ -12,6 +12,7 @@
 #include "platform/fs.h"
 #include "xmldb/atomic_file.h"
 #include "xmldb/db_log.h"
+#include "xmldb/document_check.h"
 #include "xmldb/xml_loader.h"
 #include "xmldb/xml_schema.h"
 
@@ -67,6 +68,14 @@ int SaveDocument(const tinyxml2::XMLDocument& doc, const char* path) {
                                size > 0 ? static_cast<size_t>(size - 1) : 0);
 }
 
+// Whether nothing would be lost by creating `path` anew: it does not exist,
+// or it is an empty regular file.
+bool MissingOrEmpty(const char* path) {
+  struct stat st;
+  if (velk::platform::Stat(path, &st) != 0) return errno == ENOENT;
+  return S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 // Writes a new file holding the declaration, a comment and an empty root.
 int CreateEmptyFile(const char* path) {
   tinyxml2::XMLDocument* doc = NewDocument();
@@ -80,6 +89,13 @@ int CreateEmptyFile(const char* path) {
 }
 
 }  // namespace
+
+bool HasDocument(const XmlDatabase& db, const char* op) {
+  if (db.doc_ != nullptr && db.root_node_ != nullptr) return true;
+  DB_LOGE_AS(op, "No file is currently loaded: root_node:%p",
+             static_cast<void*>(db.root_node_));
+  return false;
+}
 
 XmlDatabase::XmlDatabase(FileType file_type)
     : file_paths_{},
@@ -186,6 +202,15 @@ int XmlDatabase::EditFile() {
   }
   const char* path = file_paths_[0];
   if (!LoadPath(__func__, path, doc_)) {
+    // Only a missing (or empty) file is replaced by a new one: a file that
+    // is there but does not load still holds somebody's calibration, and an
+    // edit must not wipe it.
+    if (!MissingOrEmpty(path)) {
+      DB_LOGE("Failed to load file: %s", path);
+      delete doc_;
+      doc_ = nullptr;
+      return -22;
+    }
     DB_LOGI("File doesn't exist. Creating new.");
     if (CreateEmptyFile(path) != 0) {
       DB_LOGE("Failed to save file: %s", path);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "xmldb/db_log.h"
+#include "xmldb/document_check.h"
 #include "xmldb/hex_codec.h"
 #include "xmldb/xml_database.h"
 #include "xmldb/xml_schema.h"
@@ -153,10 +154,6 @@ void ReadModeAttributes(const XMLElement* element, Reader reader,
   }
 }
 
-XMLElement* ModeList(XMLElement* root) {
-  return root->FirstChildElement(schema::kModeList);
-}
-
 ModeType ModeTypeOf(FileType file_type) {
   return file_type == kFileTypeUser ? kModeTypeApp : kModeTypeFactory;
 }
@@ -214,19 +211,11 @@ bool ReadFeatures(XmlDatabase* db, const char* op, const XMLElement* element,
   return true;
 }
 
-// Whether a document is loaded; otherwise the error of operation `op`.
-bool HasDocument(const XmlDatabase& db, const char* op) {
-  if (db.doc_ != nullptr && db.root_node_ != nullptr) return true;
-  DB_LOGE_AS(op, "No file is currently loaded: root_node:%p",
-             static_cast<void*>(db.root_node_));
-  return false;
-}
-
 }  // namespace
 
 ModeInfoList* XmlDatabase::EnumerateModes() {
   if (!HasDocument(*this, __func__)) return nullptr;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   if (list == nullptr) {
     DB_LOGI("Failed to enumerate modes. No modes exist in the file.");
     return nullptr;
@@ -269,7 +258,7 @@ ModeInfoList* XmlDatabase::EnumerateModes() {
 
 DispModes* XmlDatabase::ReadModes() {
   if (!HasDocument(*this, __func__)) return nullptr;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   if (list == nullptr) return nullptr;
   const int32_t num_modes = schema::IntAttribute(list, schema::kNumModes, 0);
   const int32_t default_mode =
@@ -319,7 +308,7 @@ DispModes* XmlDatabase::ReadModes() {
 DispMode* XmlDatabase::GetMode(int mode_id) {
   if (!HasDocument(*this, __func__)) return nullptr;
   DispMode* result = nullptr;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   XMLElement* element = nullptr;
   if (list != nullptr) {
     for (element = list->FirstChildElement(schema::kMode); element != nullptr;
@@ -369,7 +358,7 @@ DispMode* XmlDatabase::GetMode(int mode_id) {
 
 int XmlDatabase::GetDefaultModeId(int* mode_id) {
   if (!HasDocument(*this, __func__)) return -22;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   *mode_id = list != nullptr
                  ? schema::IntAttribute(list, schema::kDefaultMode, -22)
                  : -22;

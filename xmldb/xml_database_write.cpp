@@ -6,6 +6,7 @@
 #include <new>
 
 #include "xmldb/db_log.h"
+#include "xmldb/document_check.h"
 #include "xmldb/hex_codec.h"
 #include "xmldb/xml_database.h"
 #include "xmldb/xml_schema.h"
@@ -28,23 +29,17 @@ constexpr const char* kColorGamutWords[] = {"native", "srgb", "dcip3",
 constexpr size_t kMaxCountedNumModesLength = 9;
 constexpr uint32_t kMaxCountedNumModes = 2147483646u;
 
+// Names of the template operations for their messages: __func__ of a
+// specialisation differs between compilers ("AddLut" or "AddLut<PccLut>").
+constexpr char kAddLut[] = "AddLut";
+constexpr char kAddLutInNode[] = "AddLutInNode";
+
 template <size_t N>
 bool IsOneOf(const char* text, const char* const (&words)[N]) {
   for (const char* word : words) {
     if (std::strcmp(text, word) == 0) return true;
   }
   return false;
-}
-
-bool HasDocument(const XmlDatabase& db, const char* op) {
-  if (db.doc_ != nullptr && db.root_node_ != nullptr) return true;
-  DB_LOGE_AS(op, "No file is currently loaded: root_node:%p",
-             static_cast<void*>(db.root_node_));
-  return false;
-}
-
-XMLElement* ModeList(XMLElement* root) {
-  return root->FirstChildElement(schema::kModeList);
 }
 
 // Writes the slots of `luts` into the "Luts" element `node`: slot 0 as a
@@ -77,7 +72,7 @@ int AddLutSlots(XmlDatabase* db, const char* op, XMLElement* node,
 int XmlDatabase::AddMode(DispMode* mode) {
   if (!HasDocument(*this, __func__)) return -22;
   const ModeInfo& info = mode->mode_info;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   if (list == nullptr) {
     list = root_node_->InsertNewChildElement(schema::kModeList);
     list->SetAttribute(schema::kNumModes, 1);
@@ -231,7 +226,7 @@ int XmlDatabase::AddLuts(DispLuts* luts) {
 
 template <>
 int XmlDatabase::AddLut<PccLut>(DispLut<PccLut>* lut) {
-  if (!HasDocument(*this, __func__)) return -22;
+  if (!HasDocument(*this, kAddLut)) return -22;
   XMLElement* set = root_node_->FirstChildElement(schema::kLutSet);
   if (set == nullptr) {
     set = root_node_->InsertNewChildElement(schema::kLutSet);
@@ -243,17 +238,17 @@ int XmlDatabase::AddLut<PccLut>(DispLut<PccLut>* lut) {
   // A null slot record is refused below; -1 then stands for its type.
   const int type = lut != nullptr ? static_cast<int>(lut->type) : -1;
   if (AddLutInNode<PccLut>(set, lut) != 0) {
-    DB_LOGE("Failed to add LUT (%d).", type);
+    DB_LOGE_AS(kAddLut, "Failed to add LUT (%d).", type);
     return -22;
   }
-  DB_LOGI("LUT (%d) is added into the file", type);
+  DB_LOGI_AS(kAddLut, "LUT (%d) is added into the file", type);
   return 0;
 }
 
 template <>
 int XmlDatabase::AddLutInNode<PccLut>(XMLElement* node, DispLut<PccLut>* lut) {
   if (node == nullptr || lut == nullptr) {
-    DB_LOGE("Invalid input.");
+    DB_LOGE_AS(kAddLutInNode, "Invalid input.");
     return -22;
   }
   for (XMLElement* e = node->FirstChildElement(); e != nullptr;
@@ -275,29 +270,32 @@ int XmlDatabase::AddLutInNode<PccLut>(XMLElement* node, DispLut<PccLut>* lut) {
     const uint32_t lut_size =
         num_packets * static_cast<uint32_t>(kPccPacketSize);
     element->SetAttribute(schema::kNumPackets, num_packets);
-    DB_LOGI("Adding Generic PCC Lut. num_packets:%d, lut_size:%d",
-            pcc.num_packets, static_cast<int>(lut_size));
+    DB_LOGI_AS(kAddLutInNode,
+               "Adding Generic PCC Lut. num_packets:%d, lut_size:%d",
+               pcc.num_packets, static_cast<int>(lut_size));
     if (pcc.packets != nullptr) {
       tinyxml2::XMLText* text = ConvertUINT8ArrayToCharArray(
           reinterpret_cast<unsigned char*>(pcc.packets), lut_size);
       if (text == nullptr) {
-        DB_LOGE(
+        DB_LOGE_AS(
+            kAddLutInNode,
             "Failed to convert uint8 payload to char payload to write in "
             "XML.");
         return -22;
       }
       element->InsertEndChild(text);
-      DB_LOGI("Added to LUT packets in the file.");
+      DB_LOGI_AS(kAddLutInNode, "Added to LUT packets in the file.");
       return 0;
     }
   }
-  DB_LOGI("No data packet in the LUT (%d).", static_cast<int>(lut->type));
+  DB_LOGI_AS(kAddLutInNode, "No data packet in the LUT (%d).",
+             static_cast<int>(lut->type));
   return 0;
 }
 
 int XmlDatabase::SetDefaultMode(int mode_id) {
   if (!HasDocument(*this, __func__)) return -22;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   if (list == nullptr) {
     list = root_node_->InsertNewChildElement(schema::kModeList);
     list->SetAttribute(schema::kNumModes, 0);
@@ -308,7 +306,7 @@ int XmlDatabase::SetDefaultMode(int mode_id) {
 
 int XmlDatabase::RemoveMode(int mode_id) {
   if (!HasDocument(*this, __func__)) return -22;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   if (list == nullptr) {
     DB_LOGE("Failed to remove mode. No modes exists in the file.");
     return -22;
@@ -333,7 +331,7 @@ int XmlDatabase::RemoveMode(int mode_id) {
 
 int XmlDatabase::RenameMode(int mode_id, char* name) {
   if (!HasDocument(*this, __func__)) return -22;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   if (list == nullptr) {
     DB_LOGE("Failed to rename mode. No modes exists in the file.");
     return -22;
@@ -352,7 +350,7 @@ int XmlDatabase::RenameMode(int mode_id, char* name) {
 
 int XmlDatabase::ClearModes() {
   if (!HasDocument(*this, __func__)) return -22;
-  XMLElement* list = ModeList(root_node_);
+  XMLElement* list = schema::ModeList(root_node_);
   if (list == nullptr) {
     DB_LOGI("No modes exist in the file.");
     return -22;

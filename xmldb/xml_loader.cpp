@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 
 #include "platform/fs.h"
 
@@ -87,17 +86,22 @@ bool CharRefAcceptable(const char* p, const char* end) {
 const char* CheckShape(const char* p, const char* end) {
   int depth = 0;
   while (p < end) {
-    const char c = *p;
-    if (c == '\0') break;  // the parser stops here as well
-    if (c == '&') {
-      if (!CharRefAcceptable(p, end)) return kBadCharRef;
-      ++p;
-      continue;
+    // Text up to the next markup: searched with memchr, as the payloads
+    // make up most of a file.
+    const char* lt = static_cast<const char*>(
+        std::memchr(p, '<', static_cast<size_t>(end - p)));
+    if (lt == nullptr) lt = end;
+    const char* nul = static_cast<const char*>(
+        std::memchr(p, '\0', static_cast<size_t>(lt - p)));
+    const char* text_end = nul != nullptr ? nul : lt;
+    for (const char* amp = p;
+         (amp = static_cast<const char*>(std::memchr(
+              amp, '&', static_cast<size_t>(text_end - amp)))) != nullptr;
+         ++amp) {
+      if (!CharRefAcceptable(amp, end)) return kBadCharRef;
     }
-    if (c != '<') {
-      ++p;
-      continue;
-    }
+    if (nul != nullptr || lt == end) break;  // the parser stops at a '\0'
+    p = lt;
     if (StartsWith(p, end, "<!--")) {
       p = SkipPast(p + 4, end, "-->");
     } else if (StartsWith(p, end, "<![CDATA[")) {
@@ -138,9 +142,26 @@ struct FileCloser {
   void operator()(FILE* fp) const { std::fclose(fp); }
 };
 
+// A byte buffer that grows without initialising what it adds.
+struct Buffer {
+  std::unique_ptr<char[]> data;
+  size_t capacity = 0;
+  size_t length = 0;
+
+  bool Reserve(size_t n) {
+    if (n <= capacity) return true;
+    std::unique_ptr<char[]> grown(new (std::nothrow) char[n]);
+    if (grown == nullptr) return false;
+    if (length > 0) std::memcpy(grown.get(), data.get(), length);
+    data = std::move(grown);
+    capacity = n;
+    return true;
+  }
+};
+
 // Reads the whole file; false when it cannot be read. Sets `too_large`
 // instead of reading past kMaxXmlFileSize.
-bool ReadWholeFile(FILE* fp, std::string* buffer, bool* too_large) {
+bool ReadWholeFile(FILE* fp, Buffer* buffer, bool* too_large) {
   struct stat st;
   size_t capacity = 64 * 1024;
   if (fstat(fileno(fp), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -148,30 +169,22 @@ bool ReadWholeFile(FILE* fp, std::string* buffer, bool* too_large) {
       *too_large = true;
       return true;
     }
-    capacity = static_cast<size_t>(st.st_size) + 1;
+    capacity = static_cast<size_t>(st.st_size) + 1;  // + 1 to see the end
   }
-  size_t length = 0;
-  try {
-    buffer->resize(capacity);
-    for (;;) {
-      if (length == buffer->size()) {
-        if (length > kMaxXmlFileSize) break;
-        buffer->resize(std::min(length * 2, kMaxXmlFileSize + 1));
-      }
-      const size_t n =
-          std::fread(&(*buffer)[length], 1, buffer->size() - length, fp);
-      if (n == 0) break;
-      length += n;
+  if (!buffer->Reserve(capacity)) return false;
+  for (;;) {
+    if (buffer->length == buffer->capacity) {
+      if (buffer->length > kMaxXmlFileSize) break;
+      if (!buffer->Reserve(std::min(buffer->length * 2, kMaxXmlFileSize + 1)))
+        return false;
     }
-  } catch (const std::bad_alloc&) {
-    return false;
+    const size_t n = std::fread(buffer->data.get() + buffer->length, 1,
+                                buffer->capacity - buffer->length, fp);
+    if (n == 0) break;
+    buffer->length += n;
   }
   if (std::ferror(fp)) return false;
-  if (length > kMaxXmlFileSize) {
-    *too_large = true;
-    return true;
-  }
-  buffer->resize(length);
+  if (buffer->length > kMaxXmlFileSize) *too_large = true;
   return true;
 }
 
@@ -183,7 +196,7 @@ XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
       velk::platform::Fopen(device_path, "rb"));
   if (fp == nullptr) return XmlLoadResult::kUnreadable;
 
-  std::string text;
+  Buffer text;
   bool too_large = false;
   if (!ReadWholeFile(fp.get(), &text, &too_large))
     return XmlLoadResult::kUnreadable;
@@ -192,11 +205,12 @@ XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
     *reason = kTooLarge;
     return XmlLoadResult::kRefused;
   }
-  if (const char* why = CheckShape(text.data(), text.data() + text.size())) {
+  const char* begin = text.data.get();
+  if (const char* why = CheckShape(begin, begin + text.length)) {
     *reason = why;
     return XmlLoadResult::kRefused;
   }
-  if (doc->Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+  if (doc->Parse(begin, text.length) != tinyxml2::XML_SUCCESS)
     return XmlLoadResult::kMalformed;
   return XmlLoadResult::kLoaded;
 }

@@ -66,6 +66,11 @@ inline uint32_t UintAttribute(const tinyxml2::XMLElement* element,
       IntAttribute(element, name, static_cast<int32_t>(absent)));
 }
 
+// The mode list element: the first "Disp_Modes" child of the root.
+inline tinyxml2::XMLElement* ModeList(tinyxml2::XMLElement* root) {
+  return root->FirstChildElement(kModeList);
+}
+
 // a + b with 32-bit wrap-around (the counters of the file are plain ints).
 inline int32_t WrapAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) +
