@@ -66,9 +66,9 @@ TEST_F(LoadGuardTest, CountsOnlyRealElements) {
   EXPECT_TRUE(LoadsPath0(flat + "</Calib_Data>"));
 }
 
-TEST_F(LoadGuardTest, RefusesAFileAbove64MiB) {
+TEST_F(LoadGuardTest, RefusesAFileAbove256MiB) {
   root_.WriteFile(kPath0, "<Calib_Data/>");
-  ASSERT_EQ(truncate(root_.Host(kPath0).c_str(), (64 << 20) + 1), 0);
+  ASSERT_EQ(truncate(root_.Host(kPath0).c_str(), (off_t{256} << 20) + 1), 0);
   EXPECT_FALSE(LoadsWrittenPath0());
   EXPECT_TRUE(log_.Has('E', "refused: file too large"));
 }
