@@ -87,6 +87,20 @@ TEST_F(LoadGuardTest, RefusesBadNumericCharacterReferences) {
   }
 }
 
+// The loader checks a file in pieces of 64 KiB as it reads it: a reference
+// cut by the end of a piece is judged whole.
+TEST_F(LoadGuardTest, JudgesAReferenceCutBetweenPieces) {
+  constexpr size_t kPiece = 64 * 1024;
+  const std::string head = "<Calib_Data><F>";
+  for (size_t before = 1; before <= 12; ++before) {
+    const std::string filler(kPiece - head.size() - before, 'A');
+    EXPECT_FALSE(LoadsPath0(head + filler + "&#1114112;</F></Calib_Data>"))
+        << before;
+    EXPECT_TRUE(Refused()) << before;
+    EXPECT_TRUE(LoadsPath0(head + filler + "&#65;</F></Calib_Data>")) << before;
+  }
+}
+
 TEST_F(LoadGuardTest, ReadsValidCharacterReferences) {
   root_.WriteFile(kPath0, NamedMode("&#65;&#x42;&#0000000000000067;&#x10FFFF;"
                                     "&amp;"));
