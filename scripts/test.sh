@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite: installs what is missing, then configures, builds and
 # tests the optimised build and the AddressSanitizer + UndefinedBehaviorSanitizer
-# build, then the concurrency tests under ThreadSanitizer. Stops at the first
-# failure or sanitizer report.
+# build, then the concurrency tests under ThreadSanitizer, then the packaging
+# check. Stops at the first failure or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,4 +12,6 @@ for preset in release asan tsan; do
   echo "=== ${preset} ==="
   cmake --workflow --preset "${preset}"
 done
+echo "=== packaging ==="
+scripts/package-test.sh
 echo "All builds passed."

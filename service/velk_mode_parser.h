@@ -85,6 +85,14 @@ class VELK_EXPORT VelkModeParser : public VelkKezInterface {
   // nothing appended. Only reads `mode`.
   int CreateColorModeFromVelkMode(orv::DispMode& mode);
 
+  // The colour-mode list, each mode with its assets, in the order the
+  // conversion appended them; for tools that explain the list. Not locked:
+  // read it from the thread that converts or initialises.
+  const std::vector<std::pair<ColorMode, std::vector<HwConfigPayload>>>&
+  color_modes() const {
+    return color_modes_;
+  }
+
   // Mode queries. GetModesList appends every listed colour mode to the
   // ColorModeList behind the payload. The two operations append to the
   // HwConfigOutputParams of `output` the hardware (respectively software)

@@ -13,6 +13,8 @@
   DLOG_ERROR("VelkXmlStorage::", "Host: " fmt, ##__VA_ARGS__)
 #define HOST_LOGI(fmt, ...) \
   DLOG_INFO("VelkXmlStorage::", "Host: " fmt, ##__VA_ARGS__)
+#define HOST_LOGE_AS(op, fmt, ...) \
+  DLOG_ERROR_AS(op, "VelkXmlStorage::", "Host: " fmt, ##__VA_ARGS__)
 
 namespace orv {
 
@@ -24,6 +26,27 @@ constexpr int kInvalid = -22;
 // must not reach a "%s".
 const char* PanelText(const char* panel_name) {
   return panel_name != nullptr ? panel_name : "(null)";
+}
+
+// One rewrite of the file on behalf of operation `op`: opens it for editing,
+// applies `edit` (which logs its own failure and returns false) and saves. A
+// failed step gives up the edit unsaved: 0 or -22.
+template <typename Edit>
+int EditAndSave(XmlDatabase* db, const char* op, Edit edit) {
+  if (db->EditFile() != 0) {
+    HOST_LOGE_AS(op, "Failed to open file for Edit.");
+    return kInvalid;
+  }
+  if (!edit()) {
+    db->CloseFile();
+    return kInvalid;
+  }
+  if (db->SaveAndCloseFile() != 0) {
+    HOST_LOGE_AS(op, "Failed to save file.");
+    db->CloseFile();
+    return kInvalid;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -199,20 +222,12 @@ int VelkHostXmlStorage::SaveModes(DispModes* modes) {
     HOST_LOGE("input modes struct is null");
     return kInvalid;
   }
-  if (db_->EditFile() != 0) {
-    HOST_LOGE("Failed to open file for Edit.");
-    return kInvalid;
-  }
-  if (db_->AddModes(modes) != 0) {
-    HOST_LOGE("Failed to add the given list of modes to file.");
-    db_->CloseFile();
-    return kInvalid;
-  }
-  if (db_->SaveAndCloseFile() != 0) {
-    HOST_LOGE("Failed to save file.");
-    db_->CloseFile();
-    return kInvalid;
-  }
+  const int result = EditAndSave(db_, __func__, [&] {
+    if (db_->AddModes(modes) == 0) return true;
+    HOST_LOGE_AS("SaveModes", "Failed to add the given list of modes to file.");
+    return false;
+  });
+  if (result != 0) return result;
   HOST_LOGI("Modes saved successfully.");
   return 0;
 }
@@ -238,20 +253,12 @@ int VelkHostXmlStorage::SaveLuts(DispLuts* luts) {
     HOST_LOGE("input luts is null");
     return kInvalid;
   }
-  if (db_->EditFile() != 0) {
-    HOST_LOGE("Failed to open file for Edit.");
-    return kInvalid;
-  }
-  if (db_->AddLuts(luts) != 0) {
-    HOST_LOGE("Failed to LUTs in the file.");
-    db_->CloseFile();
-    return kInvalid;
-  }
-  if (db_->SaveAndCloseFile() != 0) {
-    HOST_LOGE("Failed to save file.");
-    db_->CloseFile();
-    return kInvalid;
-  }
+  const int result = EditAndSave(db_, __func__, [&] {
+    if (db_->AddLuts(luts) == 0) return true;
+    HOST_LOGE_AS("SaveLuts", "Failed to LUTs in the file.");
+    return false;
+  });
+  if (result != 0) return result;
   HOST_LOGI("LUTs are stored into the file.");
   return 0;
 }

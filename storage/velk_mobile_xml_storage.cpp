@@ -14,6 +14,8 @@
   DLOG_ERROR("VelkXmlStorage::", "Mobile: " fmt, ##__VA_ARGS__)
 #define MOBILE_LOGI(fmt, ...) \
   DLOG_INFO("VelkXmlStorage::", "Mobile: " fmt, ##__VA_ARGS__)
+#define MOBILE_LOGE_AS(op, fmt, ...) \
+  DLOG_ERROR_AS(op, "VelkXmlStorage::", "Mobile: " fmt, ##__VA_ARGS__)
 
 namespace orv {
 
@@ -24,6 +26,27 @@ constexpr int kInvalid = -22;
 using ListPtr = std::unique_ptr<ModeInfoList>;
 
 bool IsFactoryModeId(int mode_id) { return mode_id < kAppModeIdStart; }
+
+// One edit of the user file on behalf of operation `op`: opens it for
+// editing, applies `edit` (which logs its own failure and returns false) and
+// saves. A failed step gives up the edit unsaved: 0 or -22.
+template <typename Edit>
+int EditAndSave(XmlDatabase* db, const char* op, Edit edit) {
+  if (db->EditFile() != 0) {
+    MOBILE_LOGE_AS(op, "Failed to open file to edit.");
+    return kInvalid;
+  }
+  if (!edit()) {
+    db->CloseFile();
+    return kInvalid;
+  }
+  if (db->SaveAndCloseFile() != 0) {
+    MOBILE_LOGE_AS(op, "Failed to save file.");
+    db->CloseFile();
+    return kInvalid;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -182,20 +205,12 @@ int VelkMobileXmlStorage::RemoveMode(int mode_id) {
     MOBILE_LOGE("Cannot modify factory mode (%d).", mode_id);
     return kInvalid;
   }
-  if (db_->EditFile() != 0) {
-    MOBILE_LOGE("Failed to open file to edit.");
-    return kInvalid;
-  }
-  if (db_->RemoveMode(mode_id) != 0) {
-    MOBILE_LOGE("failed to remove mode (%d).", mode_id);
-    db_->CloseFile();
-    return kInvalid;
-  }
-  if (db_->SaveAndCloseFile() != 0) {
-    MOBILE_LOGE("Failed to save file.");
-    db_->CloseFile();
-    return kInvalid;
-  }
+  const int result = EditAndSave(db_, __func__, [&] {
+    if (db_->RemoveMode(mode_id) == 0) return true;
+    MOBILE_LOGE_AS("RemoveMode", "failed to remove mode (%d).", mode_id);
+    return false;
+  });
+  if (result != 0) return result;
   MOBILE_LOGI("mode(%d) removed", mode_id);
   return 0;
 }
@@ -211,39 +226,24 @@ int VelkMobileXmlStorage::RenameMode(int mode_id, char* name) {
     MOBILE_LOGE("Invalid input.");
     return kInvalid;
   }
-  if (db_->EditFile() != 0) {
-    MOBILE_LOGE("Failed to open file to edit.");
-    return kInvalid;
-  }
-  if (db_->RenameMode(mode_id, name) != 0) {
-    MOBILE_LOGE("failed to rename mode (%d).", mode_id);
-    db_->CloseFile();
-    return kInvalid;
-  }
-  if (db_->SaveAndCloseFile() != 0) {
-    MOBILE_LOGE("Failed to save file.");
-    db_->CloseFile();
-    return kInvalid;
-  }
+  const int result = EditAndSave(db_, __func__, [&] {
+    if (db_->RenameMode(mode_id, name) == 0) return true;
+    MOBILE_LOGE_AS("RenameMode", "failed to rename mode (%d).", mode_id);
+    return false;
+  });
+  if (result != 0) return result;
   MOBILE_LOGI("mode(%d) renamed to %s", mode_id, name);
   return 0;
 }
 
 int VelkMobileXmlStorage::SetDefaultMode(int mode_id) {
-  if (db_->EditFile() != 0) {
-    MOBILE_LOGE("Failed to open file to edit.");
-    return kInvalid;
-  }
-  if (db_->SetDefaultMode(mode_id) != 0) {
-    MOBILE_LOGE("Failed to set mode (%d) as default.", mode_id);
-    db_->CloseFile();
-    return kInvalid;
-  }
-  if (db_->SaveAndCloseFile() != 0) {
-    MOBILE_LOGE("Failed to save file.");
-    db_->CloseFile();
-    return kInvalid;
-  }
+  const int result = EditAndSave(db_, __func__, [&] {
+    if (db_->SetDefaultMode(mode_id) == 0) return true;
+    MOBILE_LOGE_AS("SetDefaultMode", "Failed to set mode (%d) as default.",
+                   mode_id);
+    return false;
+  });
+  if (result != 0) return result;
   MOBILE_LOGI("mode(%d) is set as default.", mode_id);
   return 0;
 }

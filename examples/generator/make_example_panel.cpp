@@ -28,6 +28,10 @@ ModeSpec Mode(int id, const char* name, const char* range, const char* gamut,
   s.color_gamut = gamut;
   s.picture_quality = quality;
   s.render_intent = intent;
+  // The example carries the content of its 3D LUT and picture adjustment,
+  // not the full room of their blocks, to keep the files small.
+  s.gamut_payload_size = velk::examples::kGamut3DLutContentSize;
+  s.pa_payload_size = velk::examples::kPaContentSize;
   return s;
 }
 
@@ -35,6 +39,7 @@ std::vector<ModeSpec> GenericModes() {
   std::vector<ModeSpec> modes;
   modes.push_back(Mode(0, "Natural", "sdr", "native", "standard", -1));
   modes.back().is_default = true;
+  modes.back().pcc_lut_packets = 4;  // a LUT set of its own
   modes.push_back(Mode(1, "sRGB", "sdr", "srgb", "standard", 0));
   modes.push_back(Mode(2, "Cinema", "sdr", "dcip3", "vivid", 1));
   modes.push_back(Mode(3, "HDR Cinema", "hdr", "dcip3", "vivid", 1));
@@ -76,8 +81,8 @@ int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   fs::path root = fs::absolute(argv[1]);
   std::error_code ec;
-  for (const char* dir : {"data/vendor/display", "vendor/etc",
-                          "mnt/vendor/persist/display"}) {
+  for (const char* dir :
+       {"data/vendor/display", "vendor/etc", "mnt/vendor/persist/display"}) {
     fs::create_directories(root / dir, ec);
   }
   velk::platform::SetSysroot(root.string());
@@ -94,6 +99,10 @@ int main(int argc, char** argv) {
   };
   for (File& f : files) {
     auto modes = velk::examples::BuildModes(f.specs, f.mode_type, f.seed);
+    // The generic file carries the panel's colour-temperature LUT.
+    if (f.type == orv::kFileTypeGeneric) {
+      modes->color_temp_lut = velk::examples::ColourTemperatureLut();
+    }
     if (velk::examples::WriteCalibration(f.type, kPanel, modes.get()) != 0) {
       std::fprintf(stderr, "velk-make-example: cannot write file type %d\n",
                    f.type);

@@ -25,7 +25,9 @@ if ! diff -u "$list" <(printf '%s\n' "$current"); then
 fi
 
 # Nothing of the parser, GLib or the stand-ins may leave the library.
-if printf '%s\n' "$current" | grep -E 'tinyxml2|g_strlcpy|^g_|__android_log|property_(get|set)|display::DebugHandler|velk::platform' ; then
+# (A symbol belongs to a namespace when the name before its parameter list
+# does; our own calls may take the parser's types as parameters.)
+if printf '%s\n' "$current" | grep -E '^([^(]* )?(tinyxml2|std|display|velk::platform)::|^(g_|__android_log|property_(get|set))' ; then
   echo "The library exports symbols of its dependencies." >&2
   exit 1
 fi

@@ -106,6 +106,8 @@ void CheckServiceSlots(velk::VelkKezInterface* service, const char* panel) {
   CHECK_EQ(Slot<GetFn>(self, 5)(self, &get), -22);
   VelkKezPayload set;
   PostBlendHwCaps caps;
+  caps.num_of_entries = 1024;
+  caps.bit_depth = 10;
   set.prop = kPostBlendGammaConfig;
   set.len = sizeof(caps);
   set.payload = &caps;

@@ -1,0 +1,99 @@
+// Decoding of gamma-table payloads and names of feature types.
+#include "tools/velkcal/gamma_table.h"
+
+#include <cstring>
+
+namespace velkcal {
+
+namespace {
+
+constexpr size_t kChannelWords = 1024;
+constexpr size_t kFirstChannelWord = 3;
+
+uint32_t Word(const orv::DispFeature& f, size_t index) {
+  uint32_t w = 0;
+  std::memcpy(&w, f.raw_data + index * 4, 4);
+  return w;
+}
+
+std::string Join(const std::vector<uint32_t>* channels, bool last) {
+  std::string out;
+  for (int c = 0; c < 3; ++c) {
+    if (c > 0) out += "/";
+    const std::vector<uint32_t>& v = channels[c];
+    out += v.empty() ? "-" : std::to_string(last ? v.back() : v.front());
+  }
+  return out;
+}
+
+}  // namespace
+
+bool DecodeGammaTable(const orv::DispFeature& feature, GammaTable* table) {
+  *table = GammaTable();
+  size_t words = feature.raw_data != nullptr ? feature.data_size / 4 : 0;
+  if (words < 2) return false;
+  table->flags = Word(feature, 0);
+  table->count = Word(feature, 1);
+  size_t n = table->count < kChannelWords ? table->count : kChannelWords;
+  for (size_t c = 0; c < 3; ++c) {
+    size_t start = kFirstChannelWord + c * kChannelWords;
+    for (size_t i = 0; i < n && start + i < words; ++i) {
+      table->channels[c].push_back(Word(feature, start + i));
+    }
+  }
+  return true;
+}
+
+std::string ChannelSummary(const std::vector<uint32_t>* channels) {
+  const std::vector<uint32_t>& a = channels[0];
+  bool alike = true;
+  for (int c = 1; c < 3; ++c) {
+    const std::vector<uint32_t>& b = channels[c];
+    alike = alike && b.size() == a.size() &&
+            (a.empty() || (b.front() == a.front() && b.back() == a.back()));
+  }
+  if (alike) {
+    std::string out = "3 x " + std::to_string(a.size()) + " entries";
+    if (a.empty()) return out;
+    return out + ", first " + std::to_string(a.front()) + ", last " +
+           std::to_string(a.back());
+  }
+  std::string out;
+  for (int c = 0; c < 3; ++c) {
+    if (c > 0) out += "/";
+    out += std::to_string(channels[c].size());
+  }
+  return out + " entries, first " + Join(channels, false) + ", last " +
+         Join(channels, true);
+}
+
+const char* FeatureName(uint32_t type) {
+  switch (type) {
+    case 2:
+      return "PCC";
+    case 3:
+      return "gamut 3D LUT";
+    case 4:
+      return "merge data";
+    case 7:
+      return "inverse gamma";
+    case 8:
+      return "gamma";
+    case 14:
+      return "picture adjustment";
+    case 20:
+      return "dither";
+    case 22:
+      return "picture-adjustment dither";
+    case 23:
+      return "detail enhancement";
+    case 28:
+      return "HDR blob";
+    case 29:
+      return "game blob";
+    default:
+      return "";
+  }
+}
+
+}  // namespace velkcal

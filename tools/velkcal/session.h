@@ -1,0 +1,51 @@
+// What every command shares: its parsed arguments, the filesystem root, the
+// panel, the capture of the library's log lines, and the one-line error.
+#ifndef VELK_TOOLS_VELKCAL_SESSION_H_
+#define VELK_TOOLS_VELKCAL_SESSION_H_
+
+#include <string>
+
+#include "tools/velkcal/cli.h"
+#include "tools/velkcal/log_capture.h"
+
+namespace velkcal {
+
+class Session {
+ public:
+  explicit Session(const Args& args);
+
+  // Checks --root and makes it the filesystem root of the library. Prints
+  // the error and returns false when it is not a directory.
+  bool Start();
+
+  const Args& args() const { return args_; }
+  const std::string& panel() const { return panel_; }
+  bool json() const { return args_.Flag("json"); }
+  LogCapture& logs() { return logs_; }
+
+  // The host path of a file named on the command line: with --root, the
+  // file is a device path under the root; without, it is taken as given.
+  std::string ArgumentPath(const std::string& file) const;
+
+  // Makes the session's root the library's root again (after a command
+  // used a scratch root).
+  void RestoreRoot() const;
+
+ private:
+  Args args_;
+  std::string panel_;
+  std::string root_;  // host directory, absolute
+  bool root_given_;
+  LogCapture logs_;
+};
+
+// Writes "velkcal: SUBJECT: REASON" as one line to standard error and
+// returns kExitFinding.
+int Fail(const std::string& subject, const std::string& reason);
+
+// "panel "demo"", or "the panel-independent files" without a panel name.
+std::string PanelSubject(const std::string& panel);
+
+}  // namespace velkcal
+
+#endif  // VELK_TOOLS_VELKCAL_SESSION_H_
