@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "bench/corpus.h"
 #include "bench/summary.h"
 #include "platform/android_log.h"
+#include "platform/debug_handler.h"
 #include "platform/properties.h"
 
 namespace {
@@ -73,15 +75,52 @@ std::string MakeTempDir() {
   return pattern;
 }
 
+// Shows the first few error lines of a run; the rest would only repeat.
+void ShowError(char letter, const char* tag, const char* msg) {
+  static int shown = 0;
+  if (shown < 10) {
+    ++shown;
+    std::fprintf(stderr, "%c/%s: %s\n", letter, tag, msg);
+  }
+}
+
+// The debug-log handler of the display stack, as the benchmarks see it:
+// every message is formatted, as a real handler would, and dropped; errors
+// are shown. (Init writes thousands of warnings: the combiner refuses every
+// pair with an HDR mode, and the merge loop offers an HDR generic mode
+// every factory mode. Writing them to a terminal would measure the
+// terminal.)
+class QuietDebugHandler : public display::DebugHandler {
+ public:
+  void ErrorV(const char* format, va_list args) override {
+    ShowError('E', "display", Format(format, args));
+  }
+  void WarningV(const char* format, va_list args) override {
+    Format(format, args);
+  }
+  void InfoV(const char* format, va_list args) override {
+    Format(format, args);
+  }
+  void DebugV(const char* format, va_list args) override {
+    Format(format, args);
+  }
+
+ private:
+  const char* Format(const char* format, va_list args) {
+    std::vsnprintf(line_, sizeof(line_), format, args);
+    return line_;
+  }
+  char line_[1024];
+};
+
 // The service logs its merges at the default level; those lines are
-// dropped (formatting them is still part of the cost), errors are shown.
-void QuietServiceLog() {
+// formatted and dropped in the same way, errors are shown.
+void QuietLogs() {
+  static QuietDebugHandler handler;
+  display::DebugHandler::debug_handler_ = &handler;
   velk::platform::SetLogSink([](int prio, const char* tag, const char* msg) {
-    static int shown = 0;
-    if (prio >= ANDROID_LOG_ERROR && shown < 10) {
-      ++shown;
-      std::fprintf(stderr, "%c/%s: %s\n",
-                   velk::platform::LogPriorityLetter(prio), tag, msg);
+    if (prio >= ANDROID_LOG_ERROR) {
+      ShowError(velk::platform::LogPriorityLetter(prio), tag, msg);
     }
   });
 }
@@ -94,7 +133,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 
-  QuietServiceLog();
+  QuietLogs();
   // Init merges the factory modes into the generic ones.
   property_set("vendor.display.velk.mode_combine", "1");
 
