@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace velk::bench {
 
@@ -28,6 +29,18 @@ std::string Fmt(const char* format, double value) {
 
 const char* Verdict(bool met) { return met ? "met" : "NOT MET"; }
 
+void PrintRow(std::ostream& out, const std::vector<std::string>& cells) {
+  out << "|";
+  for (const std::string& cell : cells) out << " " << cell << " |";
+  out << "\n";
+}
+
+void PrintRule(std::ostream& out, int columns) {
+  out << "|";
+  for (int i = 0; i < columns; ++i) out << "---:|";
+  out << "\n";
+}
+
 }  // namespace
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& reports) {
@@ -37,6 +50,8 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& reports) {
     Result r;
     r.seconds = run.GetAdjustedRealTime() /
                 benchmark::GetTimeUnitMultiplier(run.time_unit);
+    r.cpu_seconds = run.GetAdjustedCPUTime() /
+                    benchmark::GetTimeUnitMultiplier(run.time_unit);
     for (const auto& [name, counter] : run.counters) {
       r.counters[name] = counter.value;
     }
@@ -64,6 +79,10 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
     const Result* r = Find(name);
     return r != nullptr ? r->seconds : nan;
   };
+  auto cpu_seconds = [&](const std::string& name) {
+    const Result* r = Find(name);
+    return r != nullptr ? r->cpu_seconds : nan;
+  };
   auto counter = [&](const std::string& name, const std::string& key) {
     const Result* r = Find(name);
     if (r == nullptr) return nan;
@@ -78,51 +97,64 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
 
   out << "\nSummary (" << (medians_.empty() ? "single runs" : "medians") << ", "
       << std::thread::hardware_concurrency()
-      << " cores; times in ms, sizes in MB)\n\n";
-  out << "| modes | files | Init | storages | floor | load | Init/floor "
-         "| storages/floor | Init/load | Init per MB | peak heap | peak/files "
-         "| SaveModes | SaveFile | SaveModes/SaveFile |\n";
-  out << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-         "---:|---:|\n";
+      << " cores; times in ms, sizes in MB)\n";
   bool init_met = true, init_measured = false;
   bool heap_met = true, heap_measured = false;
   bool save_met = true, save_measured = false;
+
+  out << "\nStart-up: Init of a service over the generic and the factory file "
+         "(merging on), the database's share of it (both storages reading "
+         "their file), TinyXML-2's floor (load and GetText of every payload) "
+         "and its bare load.\n\n";
+  PrintRow(out, {"modes", "files", "Init", "storages", "floor", "load",
+                 "Init/floor", "storages/floor", "Init/load", "Init per MB",
+                 "peak heap", "peak/files"});
+  PrintRule(out, 12);
   for (const CorpusSize& s : corpus.sizes()) {
     const std::string n = "/" + std::to_string(s.modes);
-    const double mb = static_cast<double>(s.total_bytes()) / 1e6;
+    const double files = static_cast<double>(s.total_bytes());
+    const double mb = files / 1e6;
     const double init = seconds("Init" + n);
     const double storages = seconds("Storages" + n);
     const double floor = seconds("Floor" + n);
     const double load = seconds("Load" + n);
     const double peak = counter("Init" + n, "peak_heap_bytes");
-    const double save = seconds("SaveModes" + n);
-    const double save_file = seconds("SaveFile" + n);
     if (!std::isnan(init / floor)) {
       init_measured = true;
       init_met = init_met && init / floor <= kInitOverFloor;
     }
     if (!std::isnan(peak)) {
       heap_measured = true;
-      heap_met = heap_met && peak / s.total_bytes() <= kPeakOverFiles;
+      heap_met = heap_met && peak / files <= kPeakOverFiles;
     }
+    PrintRow(out, {std::to_string(s.modes), Fmt("%.1f", mb),
+                   Fmt("%.1f", init * 1e3), Fmt("%.1f", storages * 1e3),
+                   Fmt("%.1f", floor * 1e3), Fmt("%.1f", load * 1e3),
+                   Fmt("%.2f", init / floor), Fmt("%.2f", storages / floor),
+                   Fmt("%.2f", init / load), Fmt("%.2f", init * 1e3 / mb),
+                   Fmt("%.1f", peak / 1e6), Fmt("%.2f", peak / files)});
+  }
+
+  out << "\nSaving: SaveModes of the generic file's modes through a host "
+         "storage (load for editing, rewrite, print, synced replace) and "
+         "TinyXML-2's SaveFile of the same document.\n\n";
+  PrintRow(out, {"modes", "file", "SaveModes", "SaveFile", "SaveModes/SaveFile",
+                 "same in CPU time"});
+  PrintRule(out, 6);
+  for (const CorpusSize& s : corpus.sizes()) {
+    const std::string n = "/" + std::to_string(s.modes);
+    const double save = seconds("SaveModes" + n);
+    const double save_file = seconds("SaveFile" + n);
     if (!std::isnan(save / save_file)) {
       save_measured = true;
       save_met = save_met && save / save_file <= kSaveOverSaveFile;
     }
-    const double files = static_cast<double>(s.total_bytes());
-    const std::string cells[] = {
-        std::to_string(s.modes),       Fmt("%.1f", mb),
-        Fmt("%.1f", init * 1e3),       Fmt("%.1f", storages * 1e3),
-        Fmt("%.1f", floor * 1e3),      Fmt("%.1f", load * 1e3),
-        Fmt("%.2f", init / floor),     Fmt("%.2f", storages / floor),
-        Fmt("%.2f", init / load),      Fmt("%.2f", init * 1e3 / mb),
-        Fmt("%.1f", peak / 1e6),       Fmt("%.2f", peak / files),
-        Fmt("%.1f", save * 1e3),       Fmt("%.1f", save_file * 1e3),
-        Fmt("%.2f", save / save_file),
-    };
-    out << "|";
-    for (const std::string& cell : cells) out << " " << cell << " |";
-    out << "\n";
+    PrintRow(out, {std::to_string(s.modes),
+                   Fmt("%.1f", static_cast<double>(s.generic_bytes) / 1e6),
+                   Fmt("%.1f", save * 1e3), Fmt("%.1f", save_file * 1e3),
+                   Fmt("%.2f", save / save_file),
+                   Fmt("%.2f", cpu_seconds("SaveModes" + n) /
+                                   cpu_seconds("SaveFile" + n))});
   }
 
   const double decode = counter("HexDecode", "bytes_per_second");

@@ -25,7 +25,8 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
  private:
   struct Result {
-    double seconds = 0;  // real time per iteration
+    double seconds = 0;      // real time per iteration
+    double cpu_seconds = 0;  // CPU time per iteration
     std::map<std::string, double> counters;
   };
   const Result* Find(const std::string& name) const;
