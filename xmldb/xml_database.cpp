@@ -70,6 +70,22 @@ class FilePrinter : public tinyxml2::XMLPrinter {
   explicit FilePrinter(AtomicFile* file)
       : tinyxml2::XMLPrinter(nullptr, /*compact=*/false), file_(file) {}
 
+  // A text without a character that needs a reference, which is every
+  // payload, goes out in one write. TinyXML-2 looks at each character of
+  // it in turn, and that loop was most of a save. The empty PushText does
+  // the text's bookkeeping (it seals an open element and marks the depth
+  // at which a text was written); the output is byte for byte the same.
+  bool Visit(const tinyxml2::XMLText& text) override {
+    const char* value = text.Value();
+    const size_t plain = std::strcspn(value, "&<>");
+    if (text.CData() || value[plain] != '\0') {
+      return tinyxml2::XMLPrinter::Visit(text);
+    }
+    PushText("", false);
+    Write(value, plain);
+    return true;
+  }
+
   // Writes what is still in the piece: 0 or the first write error.
   int Flush() {
     if (used_ > 0) file_->Write(piece_, used_);
