@@ -166,17 +166,23 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
       << Fmt("%.2f", encode / 1e9) << " GB/s, memcpy of the same bytes "
       << Fmt("%.2f", copy / 1e9) << " GB/s\n";
 
-  const auto small = corpus.Find(kLinearSmall);
-  const auto large = corpus.Find(kLinearLarge);
-  double linear = nan;
-  if (small != nullptr && large != nullptr) {
-    const std::string a = "Init/" + std::to_string(kLinearSmall);
-    const std::string b = "Init/" + std::to_string(kLinearLarge);
-    linear = (seconds(b) / large->total_bytes()) /
-             (seconds(a) / small->total_bytes());
-  }
-  out << "\nInit time per MB at " << kLinearLarge << " modes / at "
-      << kLinearSmall << " modes: " << Fmt("%.3f", linear) << "\n";
+  // Time per MB at the large size over that at the small size.
+  const CorpusSize* small = corpus.Find(kLinearSmall);
+  const CorpusSize* large = corpus.Find(kLinearLarge);
+  auto growth = [&](const char* family) {
+    if (small == nullptr || large == nullptr) return nan;
+    const std::string f(family);
+    return (seconds(f + "/" + std::to_string(kLinearLarge)) /
+            static_cast<double>(large->total_bytes())) /
+           (seconds(f + "/" + std::to_string(kLinearSmall)) /
+            static_cast<double>(small->total_bytes()));
+  };
+  const double linear = growth("Init");
+  out << "\nTime per MB at " << kLinearLarge << " modes / at " << kLinearSmall
+      << " modes: Init " << Fmt("%.3f", linear) << ", storages "
+      << Fmt("%.3f", growth("Storages")) << ", floor "
+      << Fmt("%.3f", growth("Floor")) << ", load "
+      << Fmt("%.3f", growth("Load")) << "\n";
 
   out << "\nRequests (microseconds; heap blocks and bytes allocated per "
          "call):\n";

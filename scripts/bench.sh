@@ -2,7 +2,9 @@
 # The benchmarks: installs what is missing, builds the optimised benchmark
 # executable (preset "bench"), generates the calibration files of 4, 16, 64
 # and 256 modes in a temporary directory, runs every benchmark five times
-# and prints the summary table of medians. The full results are written as
+# (the repetitions of all benchmarks interleaved in random order, so that a
+# change in the machine's load spreads over all of them) and prints the
+# summary table of medians. The full results are written as
 # JSON to build/bench/velk-bench.json.
 #
 # Extra arguments go to the executable, e.g. --velk_sizes=4,16 or
@@ -17,6 +19,7 @@ cmake --build --preset bench >/dev/null
 build/bench/bench/velk-bench \
   --benchmark_repetitions=5 \
   --benchmark_report_aggregates_only=true \
+  --benchmark_enable_random_interleaving=true \
   --benchmark_out=build/bench/velk-bench.json \
   --benchmark_out_format=json \
   "$@"
