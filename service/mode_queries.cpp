@@ -37,6 +37,8 @@ int VelkModeParser::GetModesList(VelkKezPayload* payload) {
   auto* list = static_cast<ColorModeList*>(payload->payload);
   int ret = VersionCheck(list);
   if (ret != 0) return ret;
+  // One allocation for what is appended, instead of one per doubling.
+  list->modes.reserve(list->modes.size() + color_modes_.size());
   for (const ColorModeEntry& entry : color_modes_) {
     list->modes.push_back(entry.first);
   }
@@ -74,6 +76,9 @@ int VelkModeParser::ProcessModeAssets(const char* op,
                 wanted.gamut, wanted.gamma, wanted.intent);
     return -22;
   }
+  // Room for every asset of the mode: at most a few unused places, and one
+  // allocation instead of one per doubling.
+  out->hw_assets.reserve(out->hw_assets.size() + found->second.size());
   for (const HwConfigPayload& asset : found->second) {
     if ((sw_asset_names_.count(asset.name) != 0) == software) {
       out->hw_assets.push_back(asset);

@@ -71,35 +71,55 @@ int CreateTemporary(const std::string& path, std::string* temp_path, int* err) {
 
 }  // namespace
 
-int ReplaceFileAtomically(const char* device_path, const char* data,
-                          size_t size) {
-  const std::string path = device_path;
+AtomicFile::AtomicFile(const char* device_path) : path_(device_path) {}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+void AtomicFile::Discard() {
+  if (fd_ >= 0) fs::Close(fd_);
+  fd_ = -1;
+  if (!temp_path_.empty()) fs::Unlink(temp_path_.c_str());
+  temp_path_.clear();
+}
+
+int AtomicFile::Open() {
   struct stat old_stat;
   const bool keep_mode =
-      fs::Stat(device_path, &old_stat) == 0 && S_ISREG(old_stat.st_mode);
-  if (keep_mode) {
-    // A rename would replace a write-protected file as well; keep the
-    // protection that writing the file in place would have honoured.
-    const int probe = fs::Open(device_path, O_WRONLY | O_CLOEXEC, 0);
-    if (probe < 0) return errno;
-    fs::Close(probe);
+      fs::Stat(path_.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode);
+  fd_ = CreateTemporary(path_, &temp_path_, &error_);
+  if (fd_ < 0) {
+    temp_path_.clear();  // nothing was created
+    return error_;
   }
-
-  std::string temp_path;
-  int err = 0;
-  const int fd = CreateTemporary(path, &temp_path, &err);
-  if (fd < 0) return err;
-
-  if (keep_mode && ::fchmod(fd, old_stat.st_mode & 07777) != 0) err = errno;
-  if (err == 0) err = WriteAll(fd, data, size);
-  if (err == 0 && fs::Fsync(fd) != 0) err = errno;
-  if (fs::Close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && fs::Rename(temp_path.c_str(), device_path) != 0) err = errno;
-  if (err != 0) {
-    fs::Unlink(temp_path.c_str());
-    return err;
+  if (keep_mode && ::fchmod(fd_, old_stat.st_mode & 07777) != 0) {
+    error_ = errno;
+    Discard();
   }
-  return SyncDirectory(DirectoryOf(path));
+  return error_;
+}
+
+int AtomicFile::Write(const char* data, size_t size) {
+  if (error_ == 0 && fd_ < 0) error_ = EBADF;
+  if (error_ == 0) error_ = WriteAll(fd_, data, size);
+  if (error_ != 0) Discard();
+  return error_;
+}
+
+int AtomicFile::Commit() {
+  if (error_ == 0 && fd_ < 0) error_ = EBADF;
+  if (error_ != 0) return error_;
+  if (fs::Fsync(fd_) != 0) error_ = errno;
+  if (fs::Close(fd_) != 0 && error_ == 0) error_ = errno;
+  fd_ = -1;
+  if (error_ == 0 && fs::Rename(temp_path_.c_str(), path_.c_str()) != 0)
+    error_ = errno;
+  if (error_ != 0) {
+    Discard();
+    return error_;
+  }
+  temp_path_.clear();  // renamed: nothing left to remove
+  error_ = SyncDirectory(DirectoryOf(path_));
+  return error_;
 }
 
 }  // namespace orv

@@ -5,9 +5,12 @@
 #include <tinyxml2.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "platform/fs.h"
 #include "xmldb/atomic_file.h"
@@ -58,14 +61,89 @@ bool LoadPath(const char* op, const char* path, tinyxml2::XMLDocument* doc) {
   return false;
 }
 
+// The indented form of a document, written to the file as it is printed
+// in pieces of kPieceSize: a file's text is never held whole in memory
+// (printing to memory held it up to twice while the buffer grew, and then
+// wrote it).
+class FilePrinter : public tinyxml2::XMLPrinter {
+ public:
+  explicit FilePrinter(AtomicFile* file)
+      : tinyxml2::XMLPrinter(nullptr, /*compact=*/false), file_(file) {}
+
+  // A text without a character that needs a reference, which is every
+  // payload, goes out in one write. TinyXML-2 looks at each character of
+  // it in turn, and that loop was most of a save. The empty PushText does
+  // the text's bookkeeping (it seals an open element and marks the depth
+  // at which a text was written); the output is byte for byte the same.
+  bool Visit(const tinyxml2::XMLText& text) override {
+    const char* value = text.Value();
+    const size_t plain = std::strcspn(value, "&<>");
+    if (text.CData() || value[plain] != '\0') {
+      return tinyxml2::XMLPrinter::Visit(text);
+    }
+    PushText("", false);
+    Write(value, plain);
+    return true;
+  }
+
+  // Writes what is still in the piece: 0 or the first write error.
+  int Flush() {
+    if (used_ > 0) file_->Write(piece_, used_);
+    used_ = 0;
+    return file_->Write(nullptr, 0);
+  }
+
+ protected:
+  void Write(const char* data, size_t size) override {
+    if (size > kPieceSize - used_) {
+      Flush();
+      if (size >= kPieceSize) {
+        file_->Write(data, size);
+        return;
+      }
+    }
+    std::memcpy(piece_ + used_, data, size);
+    used_ += size;
+  }
+  void Putc(char ch) override { Write(&ch, 1); }
+  void Print(const char* format, ...) override {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    char text[256];
+    const int n = std::vsnprintf(text, sizeof(text), format, args);
+    if (n > 0 && static_cast<size_t>(n) < sizeof(text)) {
+      Write(text, static_cast<size_t>(n));
+    } else if (n > 0) {
+      std::string longer(static_cast<size_t>(n) + 1, '\0');
+      std::vsnprintf(&longer[0], longer.size(), format, again);
+      Write(longer.data(), static_cast<size_t>(n));
+    }
+    va_end(again);
+    va_end(args);
+  }
+
+ private:
+  static constexpr size_t kPieceSize = 64 * 1024;
+  AtomicFile* file_;
+  size_t used_ = 0;
+  char piece_[kPieceSize];
+};
+
 // Prints `doc` in the indented form and replaces the file at `path` with
 // it; 0 or an errno value.
 int SaveDocument(const tinyxml2::XMLDocument& doc, const char* path) {
-  tinyxml2::XMLPrinter printer(nullptr, /*compact=*/false);
-  doc.Print(&printer);
-  const int size = printer.CStrSize();  // terminator included
-  return ReplaceFileAtomically(path, printer.CStr(),
-                               size > 0 ? static_cast<size_t>(size - 1) : 0);
+  AtomicFile file(path);
+  int err = file.Open();
+  if (err != 0) return err;
+  {
+    std::unique_ptr<FilePrinter> printer(new (std::nothrow) FilePrinter(&file));
+    if (printer == nullptr) return ENOMEM;
+    doc.Print(printer.get());
+    err = printer->Flush();
+  }
+  return err != 0 ? err : file.Commit();
 }
 
 // Whether nothing would be lost by creating `path` anew: it does not exist,

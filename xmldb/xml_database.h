@@ -64,7 +64,7 @@ class VELK_EXPORT XmlDatabase {
 
   // Makes sure a document is loaded for reading: 0 or -22. Paths 0 to 3 are
   // tried in order; a file that is missing, unreadable, not well-formed, or
-  // refused by the loader (above 64 MiB, elements nested deeper than 1000
+  // refused by the loader (above 256 MiB, elements nested deeper than 1000
   // levels, a numeric character reference longer than 16 characters or
   // beyond U+10FFFF) does not load and the next path is tried.
   int LoadFile();

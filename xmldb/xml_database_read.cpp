@@ -158,12 +158,33 @@ ModeType ModeTypeOf(FileType file_type) {
   return file_type == kFileTypeUser ? kModeTypeApp : kModeTypeFactory;
 }
 
+// A new feature of `size` payload bytes decoded from `text` (zero where the
+// text does not reach them, all zero without a text), or null. This is
+// DispFeature::Init with the payload left uninitialised until it is
+// decoded: Init zero-fills it, and the decoder then writes every byte again.
+DispFeature* NewFeature(uint32_t type, uint32_t size, bool disable,
+                        const char* text) {
+  std::unique_ptr<DispFeature> feature(
+      new (std::nothrow) DispFeature(disable, type, 0, nullptr));
+  if (feature == nullptr || size == 0) return feature.release();
+  feature->raw_data = new (std::nothrow) uint8_t[size];
+  if (feature->raw_data == nullptr) return nullptr;
+  feature->owns_data = true;
+  feature->data_size = size;
+  if (text != nullptr) {
+    HexDecode(text, size, feature->raw_data);
+  } else {
+    std::memset(feature->raw_data, 0, size);
+  }
+  return feature.release();
+}
+
 // Reads the "Feature" children of `element` into the slots of `mode`; on a
 // failure (its error already written for operation `op`) returns false and
 // the features read so far stay with the mode. A second feature of one type
 // replaces the first, which is freed.
-bool ReadFeatures(XmlDatabase* db, const char* op, const XMLElement* element,
-                  DispMode* mode, bool log_each) {
+bool ReadFeatures(const char* op, const XMLElement* element, DispMode* mode,
+                  bool log_each) {
   for (const XMLElement* f = element->FirstChildElement(schema::kFeature);
        f != nullptr; f = f->NextSiblingElement(schema::kFeature)) {
     const uint32_t type = schema::UintAttribute(f, schema::kFeatureType, 0);
@@ -175,12 +196,7 @@ bool ReadFeatures(XmlDatabase* db, const char* op, const XMLElement* element,
                  static_cast<int>(size), static_cast<int>(type));
       return false;
     }
-    DispFeature* feature = nullptr;
-    try {
-      feature = DispFeature::Init(type, static_cast<int>(size), disable);
-    } catch (const std::bad_alloc&) {
-      feature = nullptr;
-    }
+    DispFeature* feature = NewFeature(type, size, disable, f->GetText());
     if (feature == nullptr) {
       DB_LOGE_AS(op,
                  "Failed to allocate feature object. type:%d, size:%d, "
@@ -188,9 +204,6 @@ bool ReadFeatures(XmlDatabase* db, const char* op, const XMLElement* element,
                  static_cast<int>(type), static_cast<int>(size),
                  disable ? 1 : 0);
       return false;
-    }
-    if (const char* text = f->GetText()) {
-      db->ConvertCharArrayToUINT8Array(text, size, feature->raw_data);
     }
     delete mode->features[type];
     mode->features[type] = feature;
@@ -292,8 +305,7 @@ DispModes* XmlDatabase::ReadModes() {
               static_cast<int>(mode.num_features), mode.mode_info.mode_id);
       return nullptr;
     }
-    if (!ReadFeatures(this, __func__, e, &mode, /*log_each=*/true))
-      return nullptr;
+    if (!ReadFeatures(__func__, e, &mode, /*log_each=*/true)) return nullptr;
   }
   return modes.release();
 }
@@ -334,7 +346,7 @@ DispMode* XmlDatabase::GetMode(int mode_id) {
               static_cast<int>(mode->num_features), mode_id);
       return nullptr;
     }
-    if (!ReadFeatures(this, __func__, element, mode.get(), /*log_each=*/false))
+    if (!ReadFeatures(__func__, element, mode.get(), /*log_each=*/false))
       return nullptr;
     // The mode's own LUT set, where the mode writer puts it.
     XMLElement* luts = element->FirstChildElement(schema::kLutSet);

@@ -11,15 +11,11 @@ class XMLDocument;
 
 namespace orv {
 
-// Files above this size are not read at all. Real calibration files hold
-// a few megabytes at most (a full-size payload is about 240 KB of text).
-constexpr size_t kMaxXmlFileSize = size_t{64} << 20;
-// Deepest element nesting accepted; the calibration schema needs five.
-// The parser recurses once per level, so the bound keeps the stack safe.
-constexpr int kMaxXmlNestingDepth = 1000;
-// Longest body of a numeric character reference ("&#" ... ";"). Longer
-// references are faults in the parser, never needed by a valid file.
-constexpr size_t kMaxCharRefLength = 16;
+// Files above this size are not read at all. A mode with every feature of
+// a panel is about 320 KB of text (the 3D LUT alone is 236 KB), so a file of
+// 256 modes is about 81 MB; the bound admits some 800 such modes and still
+// keeps an absurd file from taking the device's memory.
+constexpr size_t kMaxXmlFileSize = size_t{256} << 20;
 
 enum class XmlLoadResult {
   kLoaded,      // parsed into the document
@@ -29,9 +25,9 @@ enum class XmlLoadResult {
 };
 
 // Reads the file at the device path `device_path` through the platform file
-// layer, checks it and parses it into `doc` (whose previous content is
-// cleared by the parse). For kRefused, `reason` receives a short static
-// text saying why.
+// layer, checks its size and its markup (ShapeCheck) and parses it into
+// `doc` (whose previous content is cleared by the parse). For kRefused,
+// `reason` receives a short static text saying why.
 XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
                           const char** reason);
 

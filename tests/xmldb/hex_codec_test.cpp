@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tests/xmldb/xmldb_fixture.h"
@@ -55,6 +56,35 @@ INSTANTIATE_TEST_SUITE_P(
         // A short text: what it holds, a lone high nibble, then zeros.
         DecodeCase{"0AF", 3, {0x0A, 0xF0, 0x00}},
         DecodeCase{"", 2, {0x00, 0x00}}, DecodeCase{"12", 0, {}}));
+
+// Every pair of character codes 1 to 255, decoded in one long text (so the
+// blocks of the decoder see them, not only its byte-by-byte tail), gives the
+// file format's arithmetic.
+TEST(HexDecodeLongTest, EveryCharacterPairInsideBlocks) {
+  auto nibble = [](unsigned c) {
+    return (c <= 0x39u ? c - 0x30u : c - 0x37u) & 0x0Fu;
+  };
+  std::string text;
+  std::vector<unsigned char> expected;
+  for (unsigned high = 1; high < 256; ++high) {
+    for (unsigned low = 1; low < 256; ++low) {
+      text.push_back(static_cast<char>(high));
+      text.push_back(static_cast<char>(low));
+      expected.push_back(
+          static_cast<unsigned char>(nibble(high) << 4 | nibble(low)));
+    }
+  }
+  // One byte more than the text holds: a lone high nibble, then a zero.
+  text.push_back('A');
+  expected.push_back(0xA0);
+  expected.push_back(0x00);
+  std::vector<unsigned char> out(expected.size(), 0xEE);
+
+  orv::XmlDatabase db(orv::kFileTypeGeneric);
+  db.ConvertCharArrayToUINT8Array(
+      text.c_str(), static_cast<unsigned>(expected.size()), out.data());
+  EXPECT_EQ(out, expected);
+}
 
 class HexEncodeTest : public XmlDbTest {};
 

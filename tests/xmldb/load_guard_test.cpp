@@ -66,9 +66,9 @@ TEST_F(LoadGuardTest, CountsOnlyRealElements) {
   EXPECT_TRUE(LoadsPath0(flat + "</Calib_Data>"));
 }
 
-TEST_F(LoadGuardTest, RefusesAFileAbove64MiB) {
+TEST_F(LoadGuardTest, RefusesAFileAbove256MiB) {
   root_.WriteFile(kPath0, "<Calib_Data/>");
-  ASSERT_EQ(truncate(root_.Host(kPath0).c_str(), (64 << 20) + 1), 0);
+  ASSERT_EQ(truncate(root_.Host(kPath0).c_str(), (off_t{256} << 20) + 1), 0);
   EXPECT_FALSE(LoadsWrittenPath0());
   EXPECT_TRUE(log_.Has('E', "refused: file too large"));
 }
@@ -84,6 +84,20 @@ TEST_F(LoadGuardTest, RefusesBadNumericCharacterReferences) {
     EXPECT_FALSE(
         LoadsPath0("<Calib_Data>" + std::string(ref) + "</Calib_Data>"))
         << ref;
+  }
+}
+
+// The loader checks a file in pieces of 64 KiB as it reads it: a reference
+// cut by the end of a piece is judged whole.
+TEST_F(LoadGuardTest, JudgesAReferenceCutBetweenPieces) {
+  constexpr size_t kPiece = 64 * 1024;
+  const std::string head = "<Calib_Data><F>";
+  for (size_t before = 1; before <= 12; ++before) {
+    const std::string filler(kPiece - head.size() - before, 'A');
+    EXPECT_FALSE(LoadsPath0(head + filler + "&#1114112;</F></Calib_Data>"))
+        << before;
+    EXPECT_TRUE(Refused()) << before;
+    EXPECT_TRUE(LoadsPath0(head + filler + "&#65;</F></Calib_Data>")) << before;
   }
 }
 

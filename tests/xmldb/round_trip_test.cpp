@@ -73,6 +73,35 @@ void ExpectSameLut(const orv::PccLut& want, const orv::PccLut& got) {
 
 class RoundTripTest : public XmlDbTest {};
 
+// The database writes its files itself, in pieces; what it writes is
+// TinyXML-2's indented form of the document, byte for byte: texts with and
+// without references, CDATA, mixed content, whitespace, the other nodes.
+TEST_F(RoundTripTest, SavedBytesAreTinyXml2sIndentedForm) {
+  const std::string original =
+      "<?xml version=\"1.0\" ?>\n<!-- calibration -->\n"
+      "<Calib_Data v=\"a&amp;b &quot;q&quot;\">"
+      "<Disp_Modes NumModes=\"1\"><Mode ModeID=\"3\" Name=\"x &lt;y&gt;\">"
+      "<Feature FeatureType=\"3\">0AFF00</Feature>"
+      "<Feature FeatureType=\"4\">a &lt; b &amp; c &gt; d</Feature>"
+      "<Feature FeatureType=\"5\"></Feature><Feature/>"
+      "<Note><![CDATA[<raw> & ]]></Note>"
+      "<Mixed>head<b>in</b>tail &amp; more<c/>\n  spaced  </Mixed>"
+      "</Mode></Disp_Modes><!DOCTYPE other>" +
+      std::string(70000, 'F') +  // a text longer than a piece
+      "</Calib_Data>\n<!-- after -->";
+  root_.WriteFile(kPath0, original);
+
+  tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
+  ASSERT_EQ(doc.Parse(original.c_str()), tinyxml2::XML_SUCCESS);
+  tinyxml2::XMLPrinter printer(nullptr, /*compact=*/false);
+  doc.Print(&printer);
+
+  auto db = Open();
+  ASSERT_EQ(db->EditFile(), 0);
+  ASSERT_EQ(db->SaveAndCloseFile(), 0);
+  EXPECT_EQ(root_.ReadFile(kPath0), printer.CStr());
+}
+
 TEST_F(RoundTripTest, ModesFeaturesAndLutsReadBackWhole) {
   root_.MakeDir(kDataDir);
   constexpr int kModes = 3;

@@ -1,0 +1,35 @@
+// The benchmark families. Each Register function adds its benchmarks for
+// the sizes of the corpus; the names are "<family>/<modes>" (or
+// "<family>" for size-independent ones), which the summary table looks up.
+#ifndef VELK_BENCH_BENCHMARKS_H_
+#define VELK_BENCH_BENCHMARKS_H_
+
+#include <string>
+
+#include "bench/corpus.h"
+
+namespace velk::bench {
+
+// Init of a service over the two files, the database's share of it (both
+// storages reading their file), the TinyXML-2 floor (load plus every
+// payload text read) and the bare load: "Init", "Storages", "Floor",
+// "Load".
+void RegisterStartup(const Corpus& corpus);
+
+// Hex decoding and encoding of one 3D LUT payload, and memcpy of the same
+// number of text bytes: "HexDecode", "HexEncode", "Memcpy". `scratch_root`
+// is an empty directory the encoder's document may be created in.
+void RegisterCodec(const std::string& scratch_root);
+
+// SaveModes of the generic file's modes through a host storage, and
+// TinyXML-2's SaveFile of the same document: "SaveModes", "SaveFile".
+void RegisterSave(const Corpus& corpus);
+
+// GetModesList and ProcessOps(kModeRenderIntent) on a service initialised
+// over the largest size: "ModesList", "RenderIntentLast",
+// "RenderIntentFirst".
+void RegisterRequests(const Corpus& corpus);
+
+}  // namespace velk::bench
+
+#endif  // VELK_BENCH_BENCHMARKS_H_

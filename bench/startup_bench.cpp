@@ -1,0 +1,129 @@
+// Init of a service over the generic and the factory file of a panel,
+// beside TinyXML-2's floor on the same two files.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/benchmarks.h"
+#include "bench/corpus.h"
+#include "bench/heap_counter.h"
+#include "bench/service_probe.h"
+#include "bench/tinyxml_floor.h"
+#include "storage/velk_host_xml_storage.h"
+
+namespace velk::bench {
+
+namespace {
+
+void Init(benchmark::State& state, const CorpusSize* size) {
+  UseRoot(size->root);
+  // One untimed Init first: it shows that the files give the modes, and
+  // its heap is counted (the counting is off in the timed loop).
+  HeapFigures heap;
+  size_t listed = 0;
+  {
+    std::unique_ptr<VelkKezInterface> service(NewService());
+    HeapWindow window;
+    const int rc = service->Init(kPanel);
+    heap = window.Close();
+    listed = ListedModes(service.get());
+    if (rc != 0 || listed < static_cast<size_t>(size->modes)) {
+      state.SkipWithError("Init did not list the modes of the files");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<VelkKezInterface> service(NewService());
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(service->Init(kPanel));
+    state.PauseTiming();
+    service.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * size->total_bytes());
+  state.counters["listed"] = static_cast<double>(listed);
+  state.counters["peak_heap_bytes"] = static_cast<double>(heap.peak_bytes);
+  state.counters["peak_per_file_byte"] =
+      static_cast<double>(heap.peak_bytes) /
+      static_cast<double>(size->total_bytes());
+}
+
+// The database's share of Init: both storages read their file into their
+// cache, the lists are taken over and everything is released, as in Init.
+// Returns false when a file yields no modes.
+bool ReadBothFiles() {
+  std::unique_ptr<orv::VelkHostXmlStorage> generic(
+      orv::VelkHostXmlStorage::Init(kPanel, false));
+  std::unique_ptr<orv::VelkHostXmlStorage> factory(
+      orv::VelkHostXmlStorage::Init(kPanel, true));
+  if (!generic || !factory) return false;
+  generic->CacheModes();
+  factory->CacheModes();
+  std::unique_ptr<orv::DispModes> generic_modes(generic->GetCachedModes());
+  std::unique_ptr<orv::DispModes> factory_modes(factory->GetCachedModes());
+  return generic_modes && factory_modes;
+}
+
+void Storages(benchmark::State& state, const CorpusSize* size) {
+  UseRoot(size->root);
+  HeapFigures heap;
+  {
+    HeapWindow window;
+    const bool read = ReadBothFiles();
+    heap = window.Close();
+    if (!read) {
+      state.SkipWithError("the storages read no modes");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ReadBothFiles());
+  }
+  state.SetBytesProcessed(state.iterations() * size->total_bytes());
+  state.counters["peak_heap_bytes"] = static_cast<double>(heap.peak_bytes);
+}
+
+void Floor(benchmark::State& state, const CorpusSize* size, bool texts) {
+  UseRoot(size->root);
+  const std::vector<std::string> paths{size->generic_path, size->factory_path};
+  HeapFigures heap;
+  {
+    HeapWindow window;
+    const int64_t read = LoadDocuments(paths, texts);
+    heap = window.Close();
+    if (read < 0) {
+      state.SkipWithError("the files do not load");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(LoadDocuments(paths, texts));
+  }
+  state.SetBytesProcessed(state.iterations() * size->total_bytes());
+  state.counters["peak_heap_bytes"] = static_cast<double>(heap.peak_bytes);
+}
+
+}  // namespace
+
+void RegisterStartup(const Corpus& corpus) {
+  for (const CorpusSize& s : corpus.sizes()) {
+    const std::string n = "/" + std::to_string(s.modes);
+    benchmark::RegisterBenchmark(("Init" + n).c_str(), Init, &s)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Storages" + n).c_str(), Storages, &s)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Floor" + n).c_str(), Floor, &s, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Load" + n).c_str(), Floor, &s, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+}
+
+}  // namespace velk::bench

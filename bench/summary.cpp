@@ -1,0 +1,238 @@
+// The summary table and the goal checks.
+#include "bench/summary.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velk::bench {
+
+namespace {
+
+// The goals the benchmarks are held to.
+constexpr double kInitOverFloor = 1.3;
+constexpr double kHexTextBytesPerSecond = 2e9;
+constexpr double kSaveOverSaveFile = 1.5;
+constexpr double kPeakOverFiles = 2.2;
+constexpr double kLinearity = 0.15;
+constexpr int kLinearSmall = 16;
+constexpr int kLinearLarge = 256;
+
+std::string Fmt(const char* format, double value) {
+  if (std::isnan(value)) return "-";
+  char buf[64];
+  std::snprintf(buf, sizeof(buf), format, value);
+  return buf;
+}
+
+const char* Verdict(bool met) { return met ? "met" : "NOT MET"; }
+
+void PrintRow(std::ostream& out, const std::vector<std::string>& cells) {
+  out << "|";
+  for (const std::string& cell : cells) out << " " << cell << " |";
+  out << "\n";
+}
+
+void PrintRule(std::ostream& out, int columns) {
+  out << "|";
+  for (int i = 0; i < columns; ++i) out << "---:|";
+  out << "\n";
+}
+
+}  // namespace
+
+void SummaryReporter::ReportRuns(const std::vector<Run>& reports) {
+  ConsoleReporter::ReportRuns(reports);
+  for (const Run& run : reports) {
+    if (run.error_occurred) continue;
+    Result r;
+    r.seconds = run.GetAdjustedRealTime() /
+                benchmark::GetTimeUnitMultiplier(run.time_unit);
+    r.cpu_seconds = run.GetAdjustedCPUTime() /
+                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+    for (const auto& [name, counter] : run.counters) {
+      r.counters[name] = counter.value;
+    }
+    const std::string& name = run.run_name.function_name;
+    if (run.run_type == Run::RT_Aggregate) {
+      if (run.aggregate_name == "median") medians_[name] = r;
+    } else {
+      singles_[name] = r;
+    }
+  }
+}
+
+const SummaryReporter::Result* SummaryReporter::Find(
+    const std::string& name) const {
+  auto m = medians_.find(name);
+  if (m != medians_.end()) return &m->second;
+  auto s = singles_.find(name);
+  return s != singles_.end() ? &s->second : nullptr;
+}
+
+bool SummaryReporter::PrintSummary(const Corpus& corpus,
+                                   std::ostream& out) const {
+  const double nan = std::nan("");
+  auto seconds = [&](const std::string& name) {
+    const Result* r = Find(name);
+    return r != nullptr ? r->seconds : nan;
+  };
+  auto cpu_seconds = [&](const std::string& name) {
+    const Result* r = Find(name);
+    return r != nullptr ? r->cpu_seconds : nan;
+  };
+  auto counter = [&](const std::string& name, const std::string& key) {
+    const Result* r = Find(name);
+    if (r == nullptr) return nan;
+    auto c = r->counters.find(key);
+    return c != r->counters.end() ? c->second : nan;
+  };
+  bool all_met = true;
+  auto check = [&](bool measured, bool met) {
+    if (measured && !met) all_met = false;
+    return measured ? Verdict(met) : "not measured";
+  };
+
+  out << "\nSummary (" << (medians_.empty() ? "single runs" : "medians") << ", "
+      << std::thread::hardware_concurrency()
+      << " cores; times in ms, sizes in MB)\n";
+  bool init_met = true, init_measured = false;
+  bool heap_met = true, heap_measured = false;
+  bool save_met = true, save_measured = false;
+
+  out << "\nStart-up: Init of a service over the generic and the factory file "
+         "(merging on), the database's share of it (both storages reading "
+         "their file), TinyXML-2's floor (load and GetText of every payload) "
+         "and its bare load.\n\n";
+  PrintRow(out, {"modes", "files", "Init", "storages", "floor", "load",
+                 "Init/floor", "storages/floor", "Init/load", "Init per MB",
+                 "peak heap", "peak/files"});
+  PrintRule(out, 12);
+  for (const CorpusSize& s : corpus.sizes()) {
+    const std::string n = "/" + std::to_string(s.modes);
+    const double files = static_cast<double>(s.total_bytes());
+    const double mb = files / 1e6;
+    const double init = seconds("Init" + n);
+    const double storages = seconds("Storages" + n);
+    const double floor = seconds("Floor" + n);
+    const double load = seconds("Load" + n);
+    const double peak = counter("Init" + n, "peak_heap_bytes");
+    if (!std::isnan(init / floor)) {
+      init_measured = true;
+      init_met = init_met && init / floor <= kInitOverFloor;
+    }
+    if (!std::isnan(peak)) {
+      heap_measured = true;
+      heap_met = heap_met && peak / files <= kPeakOverFiles;
+    }
+    PrintRow(out, {std::to_string(s.modes), Fmt("%.1f", mb),
+                   Fmt("%.1f", init * 1e3), Fmt("%.1f", storages * 1e3),
+                   Fmt("%.1f", floor * 1e3), Fmt("%.1f", load * 1e3),
+                   Fmt("%.2f", init / floor), Fmt("%.2f", storages / floor),
+                   Fmt("%.2f", init / load), Fmt("%.2f", init * 1e3 / mb),
+                   Fmt("%.1f", peak / 1e6), Fmt("%.2f", peak / files)});
+  }
+
+  out << "\nSaving: SaveModes of the generic file's modes through a host "
+         "storage (load for editing, rewrite, print, synced replace) and "
+         "TinyXML-2's SaveFile of the same document.\n\n";
+  PrintRow(out, {"modes", "file", "SaveModes", "SaveFile", "SaveModes/SaveFile",
+                 "same in CPU time"});
+  PrintRule(out, 6);
+  for (const CorpusSize& s : corpus.sizes()) {
+    const std::string n = "/" + std::to_string(s.modes);
+    const double save = seconds("SaveModes" + n);
+    const double save_file = seconds("SaveFile" + n);
+    if (!std::isnan(save / save_file)) {
+      save_measured = true;
+      save_met = save_met && save / save_file <= kSaveOverSaveFile;
+    }
+    PrintRow(out, {std::to_string(s.modes),
+                   Fmt("%.1f", static_cast<double>(s.generic_bytes) / 1e6),
+                   Fmt("%.1f", save * 1e3), Fmt("%.1f", save_file * 1e3),
+                   Fmt("%.2f", save / save_file),
+                   Fmt("%.2f", cpu_seconds("SaveModes" + n) /
+                                   cpu_seconds("SaveFile" + n))});
+  }
+
+  const double decode = counter("HexDecode", "bytes_per_second");
+  const double encode = counter("HexEncode", "bytes_per_second");
+  const double copy = counter("Memcpy", "bytes_per_second");
+  out << "\nHex codec, bytes of text per second on one core (one 3D LUT, "
+         "235856 characters):\n";
+  out << "  decode " << Fmt("%.2f", decode / 1e9) << " GB/s, encode "
+      << Fmt("%.2f", encode / 1e9) << " GB/s, memcpy of the same bytes "
+      << Fmt("%.2f", copy / 1e9) << " GB/s\n";
+
+  // Time per MB at the large size over that at the small size.
+  const CorpusSize* small = corpus.Find(kLinearSmall);
+  const CorpusSize* large = corpus.Find(kLinearLarge);
+  auto growth = [&](const char* family) {
+    if (small == nullptr || large == nullptr) return nan;
+    const std::string f(family);
+    return (seconds(f + "/" + std::to_string(kLinearLarge)) /
+            static_cast<double>(large->total_bytes())) /
+           (seconds(f + "/" + std::to_string(kLinearSmall)) /
+            static_cast<double>(small->total_bytes()));
+  };
+  const double linear = growth("Init");
+  out << "\nTime per MB at " << kLinearLarge << " modes / at " << kLinearSmall
+      << " modes: Init " << Fmt("%.3f", linear) << ", storages "
+      << Fmt("%.3f", growth("Storages")) << ", floor "
+      << Fmt("%.3f", growth("Floor")) << ", load "
+      << Fmt("%.3f", growth("Load")) << "\n";
+
+  out << "\nRequests (microseconds; heap blocks and bytes allocated per "
+         "call):\n";
+  for (const char* family :
+       {"ModesList", "RenderIntentFirst", "RenderIntentLast"}) {
+    for (const CorpusSize& s : corpus.sizes()) {
+      const std::string name =
+          std::string(family) + "/" + std::to_string(s.modes);
+      if (Find(name) == nullptr) continue;
+      out << "  " << name << ": " << Fmt("%.2f", seconds(name) * 1e6) << " us, "
+          << Fmt("%.0f", counter(name, "allocs")) << " blocks, "
+          << Fmt("%.0f", counter(name, "alloc_bytes")) << " bytes\n";
+    }
+  }
+  // A request for the first mode scans one mode and copies one mode's
+  // assets whatever the size of the list: it must cost the same at both
+  // sizes.
+  const std::string first_small =
+      "RenderIntentFirst/" + std::to_string(kLinearSmall);
+  const std::string first_large =
+      "RenderIntentFirst/" + std::to_string(kLinearLarge);
+  const double first_allocs_small = counter(first_small, "alloc_bytes");
+  const double first_allocs_large = counter(first_large, "alloc_bytes");
+  const double first_time_ratio = seconds(first_large) / seconds(first_small);
+
+  const bool linear_measured = !std::isnan(linear);
+  const bool requests_measured = !std::isnan(first_time_ratio) &&
+                                 !std::isnan(first_allocs_small) &&
+                                 !std::isnan(first_allocs_large);
+  out << "\nGoals:\n";
+  out << "  Init <= " << kInitOverFloor
+      << " x floor at every size: " << check(init_measured, init_met) << "\n";
+  out << "  hex decode >= 2 GB/s of text: "
+      << check(!std::isnan(decode), decode >= kHexTextBytesPerSecond) << "\n";
+  out << "  hex encode >= 2 GB/s of text: "
+      << check(!std::isnan(encode), encode >= kHexTextBytesPerSecond) << "\n";
+  out << "  SaveModes <= " << kSaveOverSaveFile
+      << " x SaveFile: " << check(save_measured, save_met) << "\n";
+  out << "  peak heap during Init <= " << kPeakOverFiles
+      << " x the two files: " << check(heap_measured, heap_met) << "\n";
+  out << "  Init per MB at " << kLinearLarge << " modes within "
+      << kLinearity * 100 << " % of that at " << kLinearSmall << ": "
+      << check(linear_measured, std::fabs(linear - 1) <= kLinearity) << "\n";
+  out << "  a request for the first mode costs the same at " << kLinearSmall
+      << " and " << kLinearLarge << " modes (time ratio "
+      << Fmt("%.2f", first_time_ratio) << ", same allocations): "
+      << check(requests_measured, first_time_ratio <= 1 + kLinearity &&
+                                      first_allocs_small == first_allocs_large)
+      << "\n";
+  return all_met;
+}
+
+}  // namespace velk::bench

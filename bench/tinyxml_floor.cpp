@@ -1,0 +1,71 @@
+// TinyXML-2 used directly, as a lower bound for the library's file work.
+#include "bench/tinyxml_floor.h"
+
+#include <tinyxml2.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/fs.h"
+
+namespace velk::bench {
+
+namespace {
+
+bool IsPayloadElement(const tinyxml2::XMLElement* e) {
+  const char* name = e->Name();
+  return std::strcmp(name, "Feature") == 0 || std::strcmp(name, "Lut") == 0;
+}
+
+int64_t ReadPayloadTexts(const tinyxml2::XMLElement* root) {
+  int64_t texts = 0;
+  std::vector<const tinyxml2::XMLElement*> stack{root};
+  while (!stack.empty()) {
+    const tinyxml2::XMLElement* e = stack.back();
+    stack.pop_back();
+    if (IsPayloadElement(e)) {
+      // The text's length is not taken: that would be a pass of our own.
+      if (e->GetText() != nullptr) ++texts;
+    }
+    for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c != nullptr;
+         c = c->NextSiblingElement()) {
+      stack.push_back(c);
+    }
+  }
+  return texts;
+}
+
+}  // namespace
+
+int64_t LoadDocuments(const std::vector<std::string>& device_paths,
+                      bool read_texts) {
+  std::vector<std::unique_ptr<tinyxml2::XMLDocument>> docs;
+  int64_t texts = 0;
+  for (const std::string& path : device_paths) {
+    docs.push_back(std::make_unique<tinyxml2::XMLDocument>(
+        true, tinyxml2::PRESERVE_WHITESPACE));
+    tinyxml2::XMLDocument& doc = *docs.back();
+    if (doc.LoadFile(platform::HostPath(path.c_str()).c_str()) !=
+            tinyxml2::XML_SUCCESS ||
+        doc.RootElement() == nullptr) {
+      return -1;
+    }
+    if (read_texts) texts += ReadPayloadTexts(doc.RootElement());
+  }
+  return texts;
+}
+
+SavedDocument::SavedDocument(const std::string& device_path)
+    : host_path_(platform::HostPath(device_path.c_str())),
+      doc_(new tinyxml2::XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE)),
+      loaded_(doc_->LoadFile(host_path_.c_str()) == tinyxml2::XML_SUCCESS) {}
+
+SavedDocument::~SavedDocument() { delete doc_; }
+
+bool SavedDocument::Save() {
+  return loaded_ &&
+         doc_->SaveFile(host_path_.c_str(), false) == tinyxml2::XML_SUCCESS;
+}
+
+}  // namespace velk::bench

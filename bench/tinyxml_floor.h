@@ -1,0 +1,47 @@
+// TinyXML-2's own work on a calibration file: the floor that Init and
+// SaveModes are measured against.
+#ifndef VELK_BENCH_TINYXML_FLOOR_H_
+#define VELK_BENCH_TINYXML_FLOOR_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tinyxml2 {
+class XMLDocument;
+}  // namespace tinyxml2
+
+namespace velk::bench {
+
+// Loads the files at `device_paths` the way the database does (entity
+// processing on, whitespace preserved) and, when `read_texts` is set, reads
+// the text of every "Feature" and "Lut" element with GetText(), which runs
+// TinyXML-2's deferred entity and newline pass over it. Keeps every
+// document until the end, as Init keeps both storages, then releases them.
+// Returns the number of texts read (0 without `read_texts`), or
+// -1 when a file does not load.
+int64_t LoadDocuments(const std::vector<std::string>& device_paths,
+                      bool read_texts);
+
+// A document loaded as above and kept, to be saved again to its own path
+// in the indented form, as the database saves.
+class SavedDocument {
+ public:
+  explicit SavedDocument(const std::string& device_path);
+  ~SavedDocument();
+  SavedDocument(const SavedDocument&) = delete;
+  SavedDocument& operator=(const SavedDocument&) = delete;
+
+  bool loaded() const { return loaded_; }
+  // Writes the document to the file: true on success.
+  bool Save();
+
+ private:
+  std::string host_path_;
+  tinyxml2::XMLDocument* doc_;
+  bool loaded_;
+};
+
+}  // namespace velk::bench
+
+#endif  // VELK_BENCH_TINYXML_FLOOR_H_
