@@ -64,12 +64,13 @@ class VELK_EXPORT XmlDatabase {
 
   // Makes sure a document is loaded for reading: 0 or -22. Paths 0 to 3 are
   // tried in order; a file that is missing, unreadable, not well-formed, or
-  // refused by the loader (above 256 MiB, elements nested deeper than 1000
+  // refused by the loader (above 96 MiB, elements nested deeper than 1000
   // levels, a numeric character reference longer than 16 characters or
   // beyond U+10FFFF) does not load and the next path is tried.
   int LoadFile();
-  // (Re)opens path 0 for editing, creating the file when path 0 does not
-  // load: 0 or -22. The new file is written like a save.
+  // (Re)opens path 0 for editing, creating the file when path 0 is missing
+  // or empty: 0 or -22. A path-0 file that is there but does not load is
+  // left alone and the edit fails ("Failed to load file"). The new file is written like a save.
   int EditFile();
   // Writes the document to path 0 and releases it: 0 or -22. The whole text
   // goes to a temporary file beside path 0 that is synced and renamed over
