@@ -9,6 +9,7 @@ namespace orv {
 namespace {
 
 constexpr char kTooDeep[] = "elements nested too deeply";
+constexpr char kTooManyElements[] = "too many elements";
 constexpr char kBadCharRef[] = "bad numeric character reference";
 
 constexpr unsigned long kMaxUnicode = 0x10FFFF;
@@ -213,6 +214,7 @@ const char* ShapeCheck::Scan(const char* p, const char* end, bool final,
         // An unterminated tag at the very end: the parser refuses it.
         if (p == end) return nullptr;
         if (last_ != '/' && ++depth_ > kMaxXmlNestingDepth) return kTooDeep;
+        if (++elements_ > kMaxXmlElements) return kTooManyElements;
         ++p;
         state_ = State::kText;
         break;

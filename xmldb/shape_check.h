@@ -19,6 +19,12 @@ namespace orv {
 // Deepest element nesting accepted; the calibration schema needs five. A
 // parser recurses once per level, so the bound keeps the stack safe.
 constexpr int kMaxXmlNestingDepth = 1000;
+// Most elements accepted in one file. The parser's nodes take several times
+// the text they come from (an element of a few bytes costs about a hundred),
+// so a file made of little else than tags could take many times its size in
+// memory. The largest valid file, 999 modes of 30 features with their LUTs,
+// has about 35,000 elements.
+constexpr long kMaxXmlElements = 262144;
 // Longest body of a numeric character reference ("&#" ... ";"). Longer
 // references are faults in the parser, never needed by a valid file.
 constexpr size_t kMaxCharRefLength = 16;
@@ -53,6 +59,7 @@ class ShapeCheck {
   char quote_ = '\0';             // kTag: the open quote, if any
   char last_ = '\0';              // kTag: the character before the next one
   int depth_ = 0;
+  long elements_ = 0;
   const char* refused_ = nullptr;
   // The few bytes of the last piece that need the next one to be decided
   // (a cut reference, the start of a cut construct, a cut end marker).

@@ -64,9 +64,10 @@ class VELK_EXPORT XmlDatabase {
 
   // Makes sure a document is loaded for reading: 0 or -22. Paths 0 to 3 are
   // tried in order; a file that is missing, unreadable, not well-formed, or
-  // refused by the loader (above 96 MiB, elements nested deeper than 1000
-  // levels, a numeric character reference longer than 16 characters or
-  // beyond U+10FFFF) does not load and the next path is tried.
+  // refused by the loader (above 96 MiB, more than 262,144 elements,
+  // elements nested deeper than 1000 levels, a numeric character reference
+  // longer than 16 characters or beyond U+10FFFF) does not load and the
+  // next path is tried.
   int LoadFile();
   // (Re)opens path 0 for editing, creating the file when path 0 is missing
   // or empty: 0 or -22. A path-0 file that is there but does not load is

@@ -135,22 +135,15 @@ std::vector<BadInput> Inputs() {
                 Expect(log.Has('E', "refused: file too large"),
                        "no load message");
        }},
-      // Just below the loader's size bound: the file loads, and the readers
-      // refuse its 400,000 modes.
+      // Below the loader's size bound, but 400,000 modes: the parser's own
+      // nodes would take about seven times the text of a file this dense,
+      // so the loader refuses it for its element count before parsing.
       {"File60MBOfModes", [](Writer& w) { WriteModes(w, 60 * kMB); },
        [](const Outcome& o, const velk::test::CaptureDebugHandler& log) {
-         return Expect(o.load == 0, "load failed") +
-                Expect(!o.enumerate,
-                       "EnumerateModes took more than 999 modes") +
-                Expect(log.Has('E', "Unexpedetly high number of modes"),
-                       "no EnumerateModes message") +
-                Expect(!o.read_modes, "ReadModes took more than 999 modes") +
-                Expect(log.Has('E', "Invalid number of modes"),
-                       "no ReadModes message");
-       },
-       // The parser's own nodes take about seven times the text of a file
-       // this dense; the readers must add little to that.
-       10},
+         return Expect(o.load == -22, "load did not refuse") +
+                Expect(log.Has('E', "refused: too many elements"),
+                       "no load message");
+       }},
       {"Nested10000Deep",
        [](Writer& w) {
          w << kHead << "<Disp_Modes NumModes=\"1\">" << kMode;

@@ -1,11 +1,13 @@
 // Files the loader refuses before parsing (too large, nested too deeply,
-// bad numeric character references) end like malformed ones: the next path
-// is tried. Valid constructs that look similar still load.
+// too many elements, bad numeric character references) end like malformed ones:
+// the next path is tried. Valid constructs that look similar still load.
 #include <unistd.h>
 
 #include <string>
 
 #include "tests/xmldb/xmldb_fixture.h"
+#include "xmldb/shape_check.h"
+#include "xmldb/xml_loader.h"
 
 namespace velk::test {
 namespace {
@@ -66,11 +68,26 @@ TEST_F(LoadGuardTest, CountsOnlyRealElements) {
   EXPECT_TRUE(LoadsPath0(flat + "</Calib_Data>"));
 }
 
-TEST_F(LoadGuardTest, RefusesAFileAbove256MiB) {
+TEST_F(LoadGuardTest, RefusesAFileAboveTheSizeBound) {
   root_.WriteFile(kPath0, "<Calib_Data/>");
-  ASSERT_EQ(truncate(root_.Host(kPath0).c_str(), (off_t{256} << 20) + 1), 0);
+  ASSERT_EQ(truncate(root_.Host(kPath0).c_str(),
+                     static_cast<off_t>(orv::kMaxXmlFileSize) + 1),
+            0);
   EXPECT_FALSE(LoadsWrittenPath0());
   EXPECT_TRUE(log_.Has('E', "refused: file too large"));
+}
+
+TEST_F(LoadGuardTest, RefusesMoreElementsThanTheBound) {
+  // The root counts as one element.
+  auto flat = [](long elements) {
+    std::string s = "<Calib_Data>";
+    for (long i = 1; i < elements; ++i) s += "<e/>";
+    return s + "</Calib_Data>";
+  };
+  EXPECT_TRUE(LoadsPath0(flat(orv::kMaxXmlElements)));
+  EXPECT_FALSE(Refused());
+  EXPECT_FALSE(LoadsPath0(flat(orv::kMaxXmlElements + 1)));
+  EXPECT_TRUE(log_.Has('E', "refused: too many elements"));
 }
 
 TEST_F(LoadGuardTest, RefusesBadNumericCharacterReferences) {
