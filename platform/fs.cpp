@@ -1,6 +1,8 @@
 // Host file layer: device paths resolved under a root, with a fault hook.
 #include "platform/fs.h"
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
@@ -119,6 +121,16 @@ int Unlink(const char* device_path) {
   std::string p = HostPath(device_path);
   if (!Allowed(FsOp::kUnlink, p)) return -1;
   return ::unlink(p.c_str());
+}
+
+int ListDirectory(const char* device_dir, std::vector<std::string>* names) {
+  std::string p = HostPath(device_dir);
+  if (!Allowed(FsOp::kListDirectory, p)) return errno;
+  DIR* dir = ::opendir(p.c_str());
+  if (dir == nullptr) return errno;
+  while (const dirent* e = ::readdir(dir)) names->push_back(e->d_name);
+  ::closedir(dir);
+  return 0;
 }
 
 }  // namespace velk::platform

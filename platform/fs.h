@@ -19,17 +19,31 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/export.h"
 
-#ifndef VELK_DEVICE_BUILD
+#ifdef VELK_DEVICE_BUILD
+#include <dirent.h>
+
+#include <cerrno>
+#else
 #include <functional>
 #endif
 
 namespace velk::platform {
 
 // The calls a fault hook may fail.
-enum class FsOp { kStat, kOpen, kWrite, kFsync, kClose, kRename, kUnlink };
+enum class FsOp {
+  kStat,
+  kOpen,
+  kWrite,
+  kFsync,
+  kClose,
+  kRename,
+  kUnlink,
+  kListDirectory,
+};
 
 #ifdef VELK_DEVICE_BUILD
 
@@ -48,6 +62,13 @@ inline int Rename(const char* from, const char* to) {
   return ::rename(from, to);
 }
 inline int Unlink(const char* p) { return ::unlink(p); }
+inline int ListDirectory(const char* p, std::vector<std::string>* names) {
+  DIR* dir = ::opendir(p);
+  if (dir == nullptr) return errno;
+  while (const dirent* e = ::readdir(dir)) names->push_back(e->d_name);
+  ::closedir(dir);
+  return 0;
+}
 
 #else
 
@@ -77,6 +98,10 @@ VELK_PLATFORM_API int Close(int fd);
 VELK_PLATFORM_API int Rename(const char* from_device_path,
                              const char* to_device_path);
 VELK_PLATFORM_API int Unlink(const char* device_path);
+// Appends the names of the entries of a device directory ("." and ".."
+// included) to `names`; 0 or an errno value.
+VELK_PLATFORM_API int ListDirectory(const char* device_dir,
+                                    std::vector<std::string>* names);
 
 #endif  // VELK_DEVICE_BUILD
 

@@ -2,12 +2,15 @@
 #include "xmldb/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/fs.h"
 
@@ -69,6 +72,40 @@ int CreateTemporary(const std::string& path, std::string* temp_path, int* err) {
   return -1;
 }
 
+// Whether `name` is a temporary of `base` ("<base>.<pid>-<n>.tmp") left by
+// a process that no longer runs; its pid in `pid`.
+bool IsStaleTemporary(const std::string& name, const std::string& base) {
+  const std::string prefix = base + ".";
+  const std::string suffix = ".tmp";
+  if (name.size() <= prefix.size() + suffix.size() ||
+      name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+    return false;
+  }
+  const char* digits = name.c_str() + prefix.size();
+  char* end = nullptr;
+  const long pid = std::strtol(digits, &end, 10);
+  if (end == digits || *end != '-' || pid <= 0) return false;
+  if (pid == static_cast<long>(getpid())) return false;
+  // A running process (even one that merely reuses the pid) keeps its file.
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the temporaries of `path` that a process killed in the middle of
+// a save left behind: each is as large as the file and nothing else would
+// ever remove it. Best effort: a failure here does not stop the save.
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string dir = DirectoryOf(path);
+  const std::string base = path.substr(path.rfind('/') + 1);
+  std::vector<std::string> names;
+  if (fs::ListDirectory(dir.c_str(), &names) != 0) return;
+  for (const std::string& name : names) {
+    if (IsStaleTemporary(name, base)) {
+      fs::Unlink((dir == "/" ? "/" + name : dir + "/" + name).c_str());
+    }
+  }
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(const char* device_path) : path_(device_path) {}
@@ -86,6 +123,17 @@ int AtomicFile::Open() {
   struct stat old_stat;
   const bool keep_mode =
       fs::Stat(path_.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode);
+  if (keep_mode) {
+    // A rename would replace a write-protected file as well; keep the
+    // protection that writing the file in place would have honoured.
+    const int probe = fs::Open(path_.c_str(), O_WRONLY | O_CLOEXEC, 0);
+    if (probe < 0) {
+      error_ = errno;
+      return error_;
+    }
+    fs::Close(probe);
+  }
+  RemoveStaleTemporaries(path_);
   fd_ = CreateTemporary(path_, &temp_path_, &error_);
   if (fd_ < 0) {
     temp_path_.clear();  // nothing was created

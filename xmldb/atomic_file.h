@@ -12,7 +12,9 @@ namespace orv {
 // bytes go to a new temporary file beside it (same directory, name
 // "<path>.<pid>-<n>.tmp"); Commit syncs it, renames it over the path and
 // then syncs the directory. The permission bits of an existing regular file
-// are kept; a new file is created 0644 less the process umask. All file
+// are kept, and a file that may not be written is not replaced; a new file
+// is created 0644 less the process umask. Temporaries of the same file left
+// by a process that was killed during a save are removed first. All file
 // access goes through the platform file layer.
 //
 // Results are 0 or the errno value of the step that failed. Up to the

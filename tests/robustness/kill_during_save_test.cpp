@@ -80,6 +80,11 @@ TEST(KillDuringSaveTest, FileIsAlwaysOneWholeSave) {
   std::unique_ptr<orv::DispModes> modes(db->ReadModes());
   ASSERT_NE(modes, nullptr);
   EXPECT_TRUE(modes->num_modes == 6 || modes->num_modes == 9);
+
+  // The next save removes the temporaries the killed savers left behind.
+  ASSERT_EQ(Save(a.get()), 0);
+  EXPECT_EQ(root.ListDir("/data/vendor/display"),
+            std::string(kFile).substr(std::string(kFile).rfind('/') + 1));
 }
 
 }  // namespace

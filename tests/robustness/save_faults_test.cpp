@@ -53,6 +53,8 @@ const char* OpName(FsOp op) {
       return "rename";
     case FsOp::kUnlink:
       return "unlink";
+    case FsOp::kListDirectory:
+      return "list directory";
   }
   return "?";
 }

@@ -1,6 +1,7 @@
 // Saves replace path 0 whole or not at all: a failure at any step leaves the
 // old file as it was and no temporary file behind; permission bits survive.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -165,6 +166,30 @@ TEST_F(SafeSaveTest, WriteProtectedFileStaysProtected) {
   EXPECT_EQ(db->SaveAndCloseFile(), -22);
   EXPECT_TRUE(log_.Has('E', std::string(", error ") + std::strerror(EACCES)));
   ExpectOldFileAlone();
+}
+
+// A save removes what a saver killed mid-save left of the same file, and
+// nothing else: not the temporaries of a running process, not other files.
+TEST_F(SafeSaveTest, RemovesTemporariesOfDeadSavers) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string dir = std::string(kDataDir) + "/";
+  const std::string stale =
+      std::string(kPath0) + "." + std::to_string(dead) + "-3.tmp";
+  const std::string live = std::string(kPath0) + ".1-0.tmp";  // init runs
+  const std::string other =
+      dir + "other.xml." + std::to_string(dead) + "-0.tmp";
+  const std::string odd = std::string(kPath0) + ".x-0.tmp";
+  auto db = EditOld();
+  for (const std::string& f : {stale, live, other, odd})
+    root_.WriteFile(f, "x");
+  ASSERT_EQ(db->SaveAndCloseFile(), 0);
+  EXPECT_FALSE(root_.Exists(stale));
+  EXPECT_TRUE(root_.Exists(live));
+  EXPECT_TRUE(root_.Exists(other));
+  EXPECT_TRUE(root_.Exists(odd));
 }
 
 }  // namespace
