@@ -166,6 +166,25 @@ int CreateEmptyFile(const char* path) {
   return err;
 }
 
+// Ends a failed LoadFile or EditFile in the closed state: -22.
+int CloseFailed(tinyxml2::XMLDocument** doc) {
+  delete *doc;
+  *doc = nullptr;
+  return -22;
+}
+
+// The root element of a freshly loaded document, whatever its name, or null
+// with the error of operation `op`.
+tinyxml2::XMLElement* RootOf(tinyxml2::XMLDocument* doc, const char* op) {
+  tinyxml2::XMLElement* root = doc->FirstChildElement();
+  if (root == nullptr) {
+    DB_LOGE_AS(op,
+               "Could not open the root node in display calibration file: "
+               "\"Calib_Data\"");
+  }
+  return root;
+}
+
 }  // namespace
 
 bool HasDocument(const XmlDatabase& db, const char* op) {
@@ -252,20 +271,11 @@ int XmlDatabase::LoadFile() {
     }
     if (loaded == nullptr) {
       DB_LOGI("Couldn't load file.");
-      delete doc_;
-      doc_ = nullptr;
-      return -22;
+      return CloseFailed(&doc_);
     }
     DB_LOGI("File (%s) loaded.", loaded);
-    root_node_ = doc_->FirstChildElement();
-    if (root_node_ == nullptr) {
-      DB_LOGE(
-          "Could not open the root node in display calibration file: "
-          "\"Calib_Data\"");
-      delete doc_;
-      doc_ = nullptr;
-      return -22;
-    }
+    root_node_ = RootOf(doc_, __func__);
+    if (root_node_ == nullptr) return CloseFailed(&doc_);
   }
   DB_LOGI("File loaded successfully.");
   return 0;
@@ -285,33 +295,20 @@ int XmlDatabase::EditFile() {
     // edit must not wipe it.
     if (!MissingOrEmpty(path)) {
       DB_LOGE("Failed to load file: %s", path);
-      delete doc_;
-      doc_ = nullptr;
-      return -22;
+      return CloseFailed(&doc_);
     }
     DB_LOGI("File doesn't exist. Creating new.");
     if (CreateEmptyFile(path) != 0) {
       DB_LOGE("Failed to save file: %s", path);
-      delete doc_;
-      doc_ = nullptr;
-      return -22;
+      return CloseFailed(&doc_);
     }
     if (!LoadPath(__func__, path, doc_)) {
       DB_LOGE("Failed to load file: %s", path);
-      delete doc_;
-      doc_ = nullptr;
-      return -22;
+      return CloseFailed(&doc_);
     }
   }
-  root_node_ = doc_->FirstChildElement();
-  if (root_node_ == nullptr) {
-    DB_LOGE(
-        "Could not open the root node in display calibration file: "
-        "\"Calib_Data\"");
-    delete doc_;
-    doc_ = nullptr;
-    return -22;
-  }
+  root_node_ = RootOf(doc_, __func__);
+  if (root_node_ == nullptr) return CloseFailed(&doc_);
   DB_LOGI("File loaded for editing successfully: %s", path);
   return 0;
 }
