@@ -30,7 +30,7 @@ bool ReadRegularFile(const std::string& host_path, std::string* content,
     return false;
   }
   if (static_cast<unsigned long long>(st.st_size) > kMaxInputFileSize) {
-    *error = "larger than 64 MiB";
+    *error = "larger than 96 MiB";
     return false;
   }
   std::ifstream in(host_path, std::ios::binary);

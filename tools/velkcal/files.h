@@ -10,7 +10,7 @@
 namespace velkcal {
 
 // The library does not read calibration files above this size either.
-constexpr size_t kMaxInputFileSize = size_t{64} << 20;
+constexpr size_t kMaxInputFileSize = size_t{96} << 20;
 
 // Reads a whole regular file of at most kMaxInputFileSize bytes. Anything
 // else (missing, a directory, a device, too large) fails with a short
