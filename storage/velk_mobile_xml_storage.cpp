@@ -8,6 +8,7 @@
 #include <new>
 
 #include "debuglog/debug_log.h"
+#include "records/array_count.h"
 #include "xmldb/xml_database.h"
 
 #define MOBILE_LOGE(fmt, ...) \
@@ -161,8 +162,9 @@ int VelkMobileXmlStorage::GetNextAppModeId(ModeInfoList* list) {
     return kAppModeIdStart;
   }
   const int count = list->num_modes;
-  // A negative count fails here with the allocator's array-length error.
-  std::unique_ptr<int[]> ids(new int[count]);
+  // A negative count fails here with the array-length error, whatever the
+  // compiler or sanitizer would make of a negative new[] itself.
+  std::unique_ptr<int[]> ids(new int[ArrayCount(count)]);
   for (int i = 0; i < count; ++i) ids[i] = list->modes[i].mode_id;
   std::sort(ids.get(), ids.get() + count);
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "tests/storage/storage_test_util.h"
 #include "xmldb/xml_database.h"
@@ -184,6 +185,13 @@ TEST(MobileIdRules, GetNextAppModeId) {
         << ::testing::PrintToString(c.ids);
   }
   EXPECT_EQ(user->GetNextAppModeId(nullptr), -22);
+
+  // A negative count gives the array-length error on every compiler and
+  // under the sanitizers, never an abort or another allocation error.
+  std::unique_ptr<ModeInfoList> broken(
+      ModeInfoList::Init(orv::kModeTypeApp, 1, true, -1));
+  broken->num_modes = -3;
+  EXPECT_THROW(user->GetNextAppModeId(broken.get()), std::bad_array_new_length);
 }
 
 TEST(MobileIdRules, NameAndIdLookups) {
