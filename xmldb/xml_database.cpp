@@ -132,11 +132,18 @@ class FilePrinter : public tinyxml2::XMLPrinter {
 };
 
 // Prints `doc` in the indented form and replaces the file at `path` with
-// it; 0 or an errno value.
-int SaveDocument(const tinyxml2::XMLDocument& doc, const char* path) {
+// it on behalf of operation `op`; 0 or an errno value.
+int SaveDocument(const char* op, const tinyxml2::XMLDocument& doc,
+                 const char* path) {
   AtomicFile file(path);
   int err = file.Open();
   if (err != 0) return err;
+  if (file.in_place()) {
+    DB_LOGI_AS(op,
+               "The directory of %s refuses new files: the file is written "
+               "in place.",
+               file.target().c_str());
+  }
   {
     std::unique_ptr<FilePrinter> printer(new (std::nothrow) FilePrinter(&file));
     if (printer == nullptr) return ENOMEM;
@@ -161,7 +168,7 @@ int CreateEmptyFile(const char* path) {
   doc->InsertEndChild(doc->NewDeclaration(kNewFileDeclaration));
   doc->InsertEndChild(doc->NewComment(kNewFileComment));
   doc->InsertEndChild(doc->NewElement(schema::kRoot));
-  const int err = SaveDocument(*doc, path);
+  const int err = SaveDocument("EditFile", *doc, path);
   delete doc;
   return err;
 }
@@ -319,7 +326,7 @@ int XmlDatabase::SaveAndCloseFile() {
     return -22;
   }
   const char* path = file_paths_[0];
-  const int err = SaveDocument(*doc_, path);
+  const int err = SaveDocument(__func__, *doc_, path);
   int result = 0;
   if (err != 0) {
     DB_LOGE("Failed to save file: %s, result %d, error %s", path,
