@@ -9,6 +9,8 @@
 
 #include "debuglog/debug_log.h"
 #include "records/array_count.h"
+#include "xmldb/mode_list_query.h"
+#include "xmldb/mode_record_check.h"
 #include "xmldb/xml_database.h"
 
 #define MOBILE_LOGE(fmt, ...) \
@@ -95,6 +97,14 @@ int VelkMobileXmlStorage::SaveMode(DispMode* mode) {
     MOBILE_LOGE("Cannot modify factory mode (%d)", mode_id);
     return kInvalid;
   }
+  // So is a mode the readers would refuse: with it in the file, no mode of
+  // the file could be read.
+  ModeRecordFault fault;
+  if (!ModeRecordReadable(*mode, &fault)) {
+    MOBILE_LOGE("Mode (%d) not saved: its %s %u is above %u.", mode_id,
+                fault.field, fault.value, fault.limit);
+    return kInvalid;
+  }
   if (db_->EditFile() != 0) {
     MOBILE_LOGE("Failed to open file for editing.");
     return kInvalid;
@@ -102,10 +112,25 @@ int VelkMobileXmlStorage::SaveMode(DispMode* mode) {
 
   if (mode_id < 0) {
     ListPtr list(db_->EnumerateModes());
+    if (list == nullptr && ModeElementCount(*db_) > 0) {
+      // Modes that cannot be listed cannot be checked for a free id or a
+      // free name either.
+      MOBILE_LOGE("Modes of the file cannot be listed. Cannot add new mode.");
+      db_->CloseFile();
+      return kInvalid;
+    }
     if (list == nullptr) {
       MOBILE_LOGI("No modes exisitng in the file. Using start idx: %d",
                   kAppModeIdStart);
       mode_id = kAppModeIdStart;
+    } else if (list->num_modes >= kMaxListedModes) {
+      // One more and the file could no longer be listed.
+      MOBILE_LOGE(
+          "File holds %d modes, the most it can list. Cannot add new "
+          "mode.",
+          list->num_modes);
+      db_->CloseFile();
+      return kInvalid;
     } else if (ModeNameExists(mode->mode_info.name, list.get())) {
       MOBILE_LOGE(
           "Mode name (%s) already exists. Cannot add new mode with same name",
