@@ -49,6 +49,21 @@ class SafeSaveTest : public XmlDbTest {
     EXPECT_EQ(root_.ReadFile(kPath0), kOld);
     EXPECT_EQ(root_.ListDir(kDataDir), "velk_calib_data.xml");
   }
+  // The "DefaultMode" of the file at `device_path`.
+  int SavedDefault(const std::string& device_path = kPath0) {
+    return Parse(device_path)
+        ->RootElement()
+        ->FirstChildElement("Disp_Modes")
+        ->IntAttribute("DefaultMode");
+  }
+  // One edit of path 0 by a new database that sets the default mode `id`:
+  // the result of the save, or -1 when the edit cannot begin.
+  int SaveDefault(int id) {
+    auto db = Open();
+    if (db->EditFile() != 0) return -1;
+    db->SetDefaultMode(id);
+    return db->SaveAndCloseFile();
+  }
   mode_t Mode() {
     struct stat st;
     EXPECT_EQ(stat(root_.Host(kPath0).c_str(), &st), 0);
@@ -101,11 +116,7 @@ TEST_F(SafeSaveTest, ReplacesTheFileAndKeepsItsPermissionBits) {
   ASSERT_EQ(chmod(root_.Host(kPath0).c_str(), 0640), 0);
   ASSERT_EQ(db->SaveAndCloseFile(), 0);
   EXPECT_EQ(Mode(), 0640u);
-  EXPECT_EQ(Parse(kPath0)
-                ->RootElement()
-                ->FirstChildElement("Disp_Modes")
-                ->IntAttribute("DefaultMode"),
-            8);
+  EXPECT_EQ(SavedDefault(), 8);
   EXPECT_EQ(root_.ListDir(kDataDir), "velk_calib_data.xml");
 }
 
@@ -137,11 +148,7 @@ TEST_F(SafeSaveTest, ReportsAFailedDirectorySync) {
     EXPECT_EQ(db->SaveAndCloseFile(), -22);
   }
   // The rename had happened: the new content is there, no temporary.
-  EXPECT_EQ(Parse(kPath0)
-                ->RootElement()
-                ->FirstChildElement("Disp_Modes")
-                ->IntAttribute("DefaultMode"),
-            8);
+  EXPECT_EQ(SavedDefault(), 8);
   EXPECT_EQ(root_.ListDir(kDataDir), "velk_calib_data.xml");
 }
 
@@ -235,18 +242,11 @@ TEST_F(SafeSaveTest, SavesThroughASymbolicLinkAtPath0) {
   ASSERT_EQ(symlink("../real/calib.xml",
                     root_.Host(std::string(kDataDir) + "/hop.xml").c_str()),
             0);
-  auto db = Open();
-  ASSERT_EQ(db->EditFile(), 0);
-  ASSERT_EQ(db->SetDefaultMode(8), 0);
-  ASSERT_EQ(db->SaveAndCloseFile(), 0);
+  ASSERT_EQ(SaveDefault(8), 0);
   struct stat st;
   ASSERT_EQ(lstat(root_.Host(kPath0).c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_EQ(Parse(target)
-                ->RootElement()
-                ->FirstChildElement("Disp_Modes")
-                ->IntAttribute("DefaultMode"),
-            8);
+  EXPECT_EQ(SavedDefault(target), 8);
   EXPECT_EQ(root_.ListDir(kDataDir), "hop.xml velk_calib_data.xml");
   EXPECT_EQ(root_.ListDir(real_dir), "calib.xml");
 }
@@ -296,29 +296,14 @@ TEST_F(SafeSaveTest, RootSaveKeepsTheOwnerAndGroup) {
   ASSERT_EQ(chown(root_.Host(kDataDir).c_str(), kUser, kGroup), 0);
   ASSERT_EQ(chown(root_.Host(kPath0).c_str(), kUser, kGroup), 0);
   ASSERT_EQ(chmod(root_.Host(kPath0).c_str(), 0600), 0);
-  {
-    auto db = Open();
-    ASSERT_EQ(db->EditFile(), 0);
-    ASSERT_EQ(db->SetDefaultMode(8), 0);
-    ASSERT_EQ(db->SaveAndCloseFile(), 0);
-  }
+  ASSERT_EQ(SaveDefault(8), 0);
   struct stat st;
   ASSERT_EQ(stat(root_.Host(kPath0).c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, kUser);
   EXPECT_EQ(st.st_gid, kGroup);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
-  EXPECT_EQ(SaveAsUser([this] {
-              auto db = Open();
-              if (db->EditFile() != 0) return -1;
-              db->SetDefaultMode(9);
-              return db->SaveAndCloseFile();
-            }),
-            "");
-  EXPECT_EQ(Parse(kPath0)
-                ->RootElement()
-                ->FirstChildElement("Disp_Modes")
-                ->IntAttribute("DefaultMode"),
-            9);
+  EXPECT_EQ(SaveAsUser([this] { return SaveDefault(9); }), "");
+  EXPECT_EQ(SavedDefault(), 9);
 }
 
 // A folder that takes no new file while the file may be written: the file
@@ -331,12 +316,7 @@ TEST_F(SafeSaveTest, DirectoryRefusingNewFilesGetsTheFileWrittenInPlace) {
     ASSERT_EQ(stat(root_.Host(kPath0).c_str(), &st), 0);
     inode = st.st_ino;
   }
-  auto save = [this] {
-    auto db = Open();
-    if (db->EditFile() != 0) return -1;
-    db->SetDefaultMode(8);
-    return db->SaveAndCloseFile();
-  };
+  auto save = [this] { return SaveDefault(8); };
   if (geteuid() == 0) {
     // Root may create anywhere: save as a user who owns the file but not
     // the folder.
@@ -356,11 +336,7 @@ TEST_F(SafeSaveTest, DirectoryRefusingNewFilesGetsTheFileWrittenInPlace) {
   struct stat st;
   ASSERT_EQ(stat(root_.Host(kPath0).c_str(), &st), 0);
   EXPECT_EQ(st.st_ino, inode);
-  EXPECT_EQ(Parse(kPath0)
-                ->RootElement()
-                ->FirstChildElement("Disp_Modes")
-                ->IntAttribute("DefaultMode"),
-            8);
+  EXPECT_EQ(SavedDefault(), 8);
   EXPECT_EQ(root_.ListDir(kDataDir), "velk_calib_data.xml");
 }
 
