@@ -42,4 +42,4 @@ done
 if [ "$failures" -ne 0 ]; then
   exit 1
 fi
-echo "$lib: no trace of the stand-ins; logging, properties and the debug-log handler from: $(printf '%s ' $needed)"
+echo "$lib: no trace of the stand-ins; needs $(printf '%s ' $needed)"
