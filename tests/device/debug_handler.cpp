@@ -10,41 +10,30 @@ namespace display {
 
 namespace {
 
+// The printf-style entries hand their arguments to the va_list entries.
+#define VELK_FORWARD_VARARGS(target) \
+  va_list args;                      \
+  va_start(args, format);            \
+  target(format, args);              \
+  va_end(args)
+
 class StderrHandler : public DebugHandler {
  public:
-  void Error(const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    ErrorV(format, args);
-    va_end(args);
-  }
+  void Error(const char* format, ...) override { VELK_FORWARD_VARARGS(ErrorV); }
   void ErrorV(const char* format, va_list args) override {
     Write('E', format, args);
   }
   void Warning(const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    WarningV(format, args);
-    va_end(args);
+    VELK_FORWARD_VARARGS(WarningV);
   }
   void WarningV(const char* format, va_list args) override {
     Write('W', format, args);
   }
-  void Info(const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    InfoV(format, args);
-    va_end(args);
-  }
+  void Info(const char* format, ...) override { VELK_FORWARD_VARARGS(InfoV); }
   void InfoV(const char* format, va_list args) override {
     Write('I', format, args);
   }
-  void Debug(const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    DebugV(format, args);
-    va_end(args);
-  }
+  void Debug(const char* format, ...) override { VELK_FORWARD_VARARGS(DebugV); }
   void DebugV(const char* format, va_list args) override {
     Write('D', format, args);
   }
@@ -58,6 +47,8 @@ class StderrHandler : public DebugHandler {
     std::fprintf(stderr, "%c/display: %s\n", letter, line);
   }
 };
+
+#undef VELK_FORWARD_VARARGS
 
 StderrHandler default_handler;
 

@@ -18,9 +18,8 @@ constexpr Property kDeviceProperties[] = {
 };
 
 int CopyValue(const char* from, char* value) {
-  const size_t len = std::strlen(from) < PROPERTY_VALUE_MAX - 1
-                         ? std::strlen(from)
-                         : PROPERTY_VALUE_MAX - 1;
+  size_t len = std::strlen(from);
+  if (len > PROPERTY_VALUE_MAX - 1) len = PROPERTY_VALUE_MAX - 1;
   std::memcpy(value, from, len);
   value[len] = '\0';
   return static_cast<int>(len);
