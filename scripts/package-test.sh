@@ -113,6 +113,15 @@ for caller in "$work/caller_pkgconfig" "$work/fp/outside_caller"; do
   fi
   grep -q '^panel demo: [1-9][0-9]* colour modes$' "$work/caller.out" \
     || { cat "$work/caller.out" >&2; echo "no colour modes of the example panel" >&2; exit 1; }
+  if [ "$device" -eq 1 ]; then
+    # The device's configuration reached the library: the double's log level
+    # 2 lets an information message of the service through liblog, and its
+    # log mask the information messages of the database through its handler.
+    grep -q 'VelkModeParser::GetVelkKezInterface():[0-9]* Invalid major_version 2 minor_version 1' "$work/caller.err" \
+      || { echo "no level-2 message through liblog: the device's log level was not read" >&2; exit 1; }
+    grep -q '^I/display: XmlDatabase::' "$work/caller.err" \
+      || { echo "no information message through the device's debug-log handler" >&2; exit 1; }
+  fi
   cp "$work/caller.out" "$work/caller.first"
 done
 cat "$work/caller.first"
