@@ -111,18 +111,28 @@ int CreateTemporary(const std::string& path, mode_t mode,
     }
     // A sweeper may have taken the new file for a dead saver's between its
     // creation and the lock: it then holds the lock, or has removed the
-    // name. Either way the file is given up for another name.
-    struct stat st;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 &&
-        st.st_nlink > 0) {
-      *lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-      if (*lock_fd >= 0) return fd;
-      *err = errno;
-      fs::Close(fd);
-      fs::Unlink(temp_path->c_str());
-      return -1;
+    // name. Either way the file is given up (the sweeper removes it) for
+    // another name.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {
+        fs::Close(fd);
+        continue;
+      }
+      // A filesystem without locks: no sweeper can lock the file either,
+      // so it stays unlocked and is never taken for a dead saver's.
+      return fd;
     }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+      fs::Close(fd);
+      continue;
+    }
+    *lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (*lock_fd >= 0) return fd;
+    *err = errno;
     fs::Close(fd);
+    fs::Unlink(temp_path->c_str());
+    return -1;
   }
   *err = EEXIST;
   return -1;
