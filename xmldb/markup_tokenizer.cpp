@@ -257,7 +257,6 @@ MarkupFault MarkupTokenizer::Run(const char* p, const char* end) {
         ++p;
         continue;
       }
-      started_ = c != '\0';
       state_ = State::kText;
       continue;  // the byte is read again as character data
     }
@@ -290,7 +289,7 @@ MarkupFault MarkupTokenizer::Run(const char* p, const char* end) {
 // end of the text for the parser) or at the end of the piece.
 MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
   const char* p = *at;
-  if (!started_) started_ = true;  // a byte after the byte-order mark
+  if (*p != '\0') started_ = true;  // a byte after the white space and BOM
   const char* stop = static_cast<const char*>(
       std::memchr(p, '<', static_cast<size_t>(end - p)));
   if (stop == nullptr) stop = end;
