@@ -23,6 +23,7 @@ enum class MarkupTokenizer::State : uint8_t {
   kPiStart,      // after "<?"
   kPiTarget,     // in the target of a processing instruction
   kPiBody,       // in its content; step_ is 1 after a '?'
+  kPiEnd,        // after a '?' that ends the target
   kEndStart,     // after "</"
   kEndName,      // in the name of an end tag
   kEndSpace,     // after it
@@ -403,13 +404,23 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       state_ = State::kPiTarget;
       return Fault::kNone;
     case State::kPiTarget:
+      // The target ends with white space or with the "?>" that ends all.
       if (IsNameChar(c)) return Fault::kNone;
-      if (IsXmlSpace(c) || c == '?') {
-        step_ = c == '?' ? 1 : 0;
+      if (IsXmlSpace(c)) {
+        step_ = 0;
         state_ = State::kPiBody;
         return Fault::kNone;
       }
+      if (c == '?') {
+        state_ = State::kPiEnd;
+        return Fault::kNone;
+      }
       return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
+    case State::kPiEnd:
+      if (c != '>')
+        return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
+      state_ = State::kText;
+      return Fault::kNone;
     case State::kPiBody:
       if (c == '\0') return Fault::kUnterminated;
       if (c == '>' && step_ == 1) {
