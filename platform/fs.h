@@ -59,6 +59,9 @@ inline int Link(const char* from, const char* to) { return ::link(from, to); }
 inline int Open(const char* p, int flags, mode_t mode) {
   return ::open(p, flags, mode);
 }
+inline int OpenForReading(const char* p) {
+  return ::open(p, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
 inline FILE* Fopen(const char* p, const char* mode) { return ::fopen(p, mode); }
 inline ssize_t Write(int fd, const void* data, size_t len) {
   return ::write(fd, data, len);
@@ -105,6 +108,11 @@ VELK_PLATFORM_API ssize_t ReadLink(const char* device_path, char* buf,
 VELK_PLATFORM_API int Link(const char* from_device_path,
                            const char* to_device_path);
 VELK_PLATFORM_API int Open(const char* device_path, int flags, mode_t mode);
+// Opens a file for reading without waiting for it: a FIFO without a writer
+// or a device opens at once (the caller refuses what is not a regular file),
+// and the descriptor is not inherited by programs the process starts. A
+// kOpen for the hook.
+VELK_PLATFORM_API int OpenForReading(const char* device_path);
 VELK_PLATFORM_API FILE* Fopen(const char* device_path, const char* mode);
 VELK_PLATFORM_API ssize_t Write(int fd, const void* data, size_t len);
 VELK_PLATFORM_API int Fsync(int fd);
