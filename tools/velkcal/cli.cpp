@@ -22,7 +22,12 @@ OptionDecl JsonOption() { return {"json", 0, "", "print JSON"}; }
 
 const std::string* Args::Value(const std::string& name) const {
   auto it = values_.find(name);
-  return it == values_.end() ? nullptr : &it->second;
+  return it == values_.end() ? nullptr : &it->second.front();
+}
+
+std::vector<std::string> Args::Values(const std::string& name) const {
+  auto it = values_.find(name);
+  return it == values_.end() ? std::vector<std::string>() : it->second;
 }
 
 std::string Args::ValueOr(const std::string& name,
@@ -97,11 +102,11 @@ class Parser {
         }
         value = argv[++i];
       }
-      if (args_->values_.count(opt->name) != 0) {
+      if (args_->values_.count(opt->name) != 0 && !opt->repeatable) {
         *message = "option --" + opt->name + " given twice";
         return Parsed::kUsageError;
       }
-      args_->values_[opt->name] = value;
+      args_->values_[opt->name].push_back(value);
     }
     if (args_->Flag("help")) {
       *message = HelpText(decl_);

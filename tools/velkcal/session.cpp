@@ -15,15 +15,23 @@ Session::Session(const Args& args)
       logs_(args.Flag("verbose")) {}
 
 bool Session::Start() {
-  std::string root = args_.ValueOr("root", "/");
   std::error_code ec;
-  if (!std::filesystem::is_directory(root, ec)) {
-    Fail(root, "not a directory (--root)");
-    return false;
+  // Commands that compare two trees take --root twice; each must be one.
+  for (const std::string& r : args_.Values("root")) {
+    if (!std::filesystem::is_directory(r, ec)) {
+      Fail(r, "not a directory (--root)");
+      return false;
+    }
   }
-  root_ = std::filesystem::absolute(root, ec).lexically_normal().string();
+  std::string root = args_.ValueOr("root", "/");
+  root_ = HostRoot(root);
   RestoreRoot();
   return true;
+}
+
+std::string HostRoot(const std::string& dir) {
+  std::error_code ec;
+  return std::filesystem::absolute(dir, ec).lexically_normal().string();
 }
 
 std::string Session::ArgumentPath(const std::string& file) const {

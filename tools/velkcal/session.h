@@ -39,6 +39,9 @@ class Session {
   LogCapture logs_;
 };
 
+// The absolute form of a --root value, as the library's root is set.
+std::string HostRoot(const std::string& dir);
+
 // Writes "velkcal: SUBJECT: REASON" as one line to standard error and
 // returns kExitFinding.
 int Fail(const std::string& subject, const std::string& reason);
