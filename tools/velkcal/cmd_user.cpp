@@ -12,38 +12,13 @@
 #include "tools/velkcal/json.h"
 #include "tools/velkcal/mode_report.h"
 #include "tools/velkcal/panel_files.h"
+#include "tools/velkcal/user_save.h"
 
 namespace velkcal {
 
 namespace {
 
 constexpr size_t kMaxName = orv::kModeStringLength - 1;
-
-// Without a panel name the user storage would use the generic file's names,
-// so every user command needs one.
-bool NeedPanel(const Session& session, const char* command) {
-  if (!session.panel().empty()) return true;
-  std::fprintf(stderr,
-               "velkcal %s: --panel NAME is needed (without it the user "
-               "storage would use the generic file's names)\n",
-               command);
-  return false;
-}
-
-bool NameFits(const std::string& name, const char* command) {
-  if (!name.empty() && name.size() <= kMaxName &&
-      name.find('\0') == std::string::npos) {
-    return true;
-  }
-  std::fprintf(stderr, "velkcal %s: a name has 1 to 255 characters\n", command);
-  return false;
-}
-
-// The file every change is written to: the user file's first candidate.
-std::string EditPath(const std::string& panel) {
-  std::vector<std::string> paths = CandidatePaths(orv::kFileTypeUser, panel);
-  return paths.empty() ? std::string() : paths.front();
-}
 
 // The user storage of the panel, or null after printing why.
 std::unique_ptr<orv::VelkMobileXmlStorage> OpenStorage(Session& session) {
@@ -71,7 +46,7 @@ bool EditableUserFile(Session& session) {
 int Changed(Session& session, size_t mark, int rc, const std::string& done) {
   if (rc != 0) {
     std::string why = session.logs().FirstText(mark, 'D', 'E');
-    return Fail(EditPath(session.panel()),
+    return Fail(UserEditPath(session.panel()),
                 !why.empty() ? why : "the user storage refused it");
   }
   std::printf("%s\n", done.c_str());
@@ -81,7 +56,7 @@ int Changed(Session& session, size_t mark, int rc, const std::string& done) {
 std::string Word(const char* text) { return text[0] != '\0' ? text : "-"; }
 
 int RunList(Session& session) {
-  if (!NeedPanel(session, "user list")) return kExitUsage;
+  if (!NeedUserPanel(session, "user list")) return kExitUsage;
   std::string path;
   std::string problem =
       UserFileProblem(session.panel(), &session.logs(), &path);
@@ -94,7 +69,7 @@ int RunList(Session& session) {
     list.reset(storage->EnumerateModes());
     default_id = storage->GetDefaultModeId();
   } else {
-    path = EditPath(session.panel());
+    path = UserEditPath(session.panel());
   }
   const int count = list ? list->num_modes : 0;
   const bool has_default = default_id != -1 && default_id != -22;
@@ -198,7 +173,7 @@ std::unique_ptr<orv::DispMode> SourceMode(Session& session, int* exit_code) {
 
 int RunSave(Session& session) {
   const Args& args = session.args();
-  if (!NeedPanel(session, "user save")) return kExitUsage;
+  if (!NeedUserPanel(session, "user save")) return kExitUsage;
   const std::string* id_text = args.Value("mode");
   int id = 0;
   if ((id_text == nullptr) == (args.Value("json") == nullptr)) {
@@ -221,26 +196,12 @@ int RunSave(Session& session) {
     std::fprintf(stderr, "velkcal user save: --name NAME is needed\n");
     return kExitUsage;
   }
-  if (!NameFits(*name, "user save")) return kExitUsage;
+  if (!AppModeNameFits(*name, "user save")) return kExitUsage;
 
   int exit_code = kExitOk;
   std::unique_ptr<orv::DispMode> mode = SourceMode(session, &exit_code);
   if (!mode) return exit_code;
-  orv::ModeInfo& info = mode->mode_info;
-  std::memcpy(info.name, name->c_str(), name->size() + 1);
-  info.mode_id = -1;  // a new app mode: the storage gives it its id
-  info.is_app_mode = true;
-  info.is_default_mode = args.Flag("default");
-
-  if (!EditableUserFile(session)) return kExitFinding;
-  auto storage = OpenStorage(session);
-  if (!storage) return kExitFinding;
-  size_t mark = session.logs().Mark();
-  int rc = storage->SaveMode(mode.get());
-  return Changed(session, mark, rc,
-                 "saved \"" + *name + "\" as app mode " +
-                     std::to_string(info.mode_id) + " in " +
-                     EditPath(session.panel()));
+  return SaveAsAppMode(session, mode.get(), *name, args.Flag("default"));
 }
 
 bool IdArgument(const std::string& text, const char* command, int* id) {
@@ -253,9 +214,9 @@ bool IdArgument(const std::string& text, const char* command, int* id) {
 int RunRename(Session& session) {
   const auto& a = session.args().positional();
   int id = 0;
-  if (!NeedPanel(session, "user rename")) return kExitUsage;
+  if (!NeedUserPanel(session, "user rename")) return kExitUsage;
   if (!IdArgument(a[0], "user rename", &id)) return kExitUsage;
-  if (!NameFits(a[1], "user rename")) return kExitUsage;
+  if (!AppModeNameFits(a[1], "user rename")) return kExitUsage;
   if (!EditableUserFile(session)) return kExitFinding;
   auto storage = OpenStorage(session);
   if (!storage) return kExitFinding;
@@ -265,13 +226,13 @@ int RunRename(Session& session) {
   int rc = storage->RenameMode(id, name.data());
   return Changed(session, mark, rc,
                  "renamed app mode " + a[0] + " to \"" + a[1] + "\" in " +
-                     EditPath(session.panel()));
+                     UserEditPath(session.panel()));
 }
 
 int RunRemove(Session& session) {
   const auto& a = session.args().positional();
   int id = 0;
-  if (!NeedPanel(session, "user remove")) return kExitUsage;
+  if (!NeedUserPanel(session, "user remove")) return kExitUsage;
   if (!IdArgument(a[0], "user remove", &id)) return kExitUsage;
   if (!EditableUserFile(session)) return kExitFinding;
   auto storage = OpenStorage(session);
@@ -280,12 +241,12 @@ int RunRemove(Session& session) {
   int rc = storage->RemoveMode(id);
   return Changed(
       session, mark, rc,
-      "removed app mode " + a[0] + " from " + EditPath(session.panel()));
+      "removed app mode " + a[0] + " from " + UserEditPath(session.panel()));
 }
 
 int RunDefault(Session& session) {
   const auto& a = session.args().positional();
-  if (!NeedPanel(session, "user default")) return kExitUsage;
+  if (!NeedUserPanel(session, "user default")) return kExitUsage;
   int id = 0;
   if (!a.empty() && !IdArgument(a[0], "user default", &id)) return kExitUsage;
   if (a.empty()) {
@@ -294,7 +255,7 @@ int RunDefault(Session& session) {
         UserFileProblem(session.panel(), &session.logs(), &path);
     if (!problem.empty()) return Fail(path, problem);
     if (path.empty()) {
-      return Fail(EditPath(session.panel()), "no user file");
+      return Fail(UserEditPath(session.panel()), "no user file");
     }
     auto storage = OpenStorage(session);
     if (!storage) return kExitFinding;
@@ -313,10 +274,54 @@ int RunDefault(Session& session) {
   int rc = storage->SetDefaultMode(id);
   return Changed(
       session, mark, rc,
-      "mode " + a[0] + " is the default of " + EditPath(session.panel()));
+      "mode " + a[0] + " is the default of " + UserEditPath(session.panel()));
 }
 
 }  // namespace
+
+// Without a panel name the user storage would use the generic file's names,
+// so every user command needs one.
+bool NeedUserPanel(const Session& session, const char* command) {
+  if (!session.panel().empty()) return true;
+  std::fprintf(stderr,
+               "velkcal %s: --panel NAME is needed (without it the user "
+               "storage would use the generic file's names)\n",
+               command);
+  return false;
+}
+
+bool AppModeNameFits(const std::string& name, const char* command) {
+  if (!name.empty() && name.size() <= kMaxName &&
+      name.find('\0') == std::string::npos) {
+    return true;
+  }
+  std::fprintf(stderr, "velkcal %s: a name has 1 to 255 characters\n", command);
+  return false;
+}
+
+std::string UserEditPath(const std::string& panel) {
+  std::vector<std::string> paths = CandidatePaths(orv::kFileTypeUser, panel);
+  return paths.empty() ? std::string() : paths.front();
+}
+
+int SaveAsAppMode(Session& session, orv::DispMode* mode,
+                  const std::string& name, bool make_default) {
+  orv::ModeInfo& info = mode->mode_info;
+  std::memcpy(info.name, name.c_str(), name.size() + 1);
+  info.mode_id = -1;  // a new app mode: the storage gives it its id
+  info.is_app_mode = true;
+  info.is_default_mode = make_default;
+
+  if (!EditableUserFile(session)) return kExitFinding;
+  auto storage = OpenStorage(session);
+  if (!storage) return kExitFinding;
+  size_t mark = session.logs().Mark();
+  int rc = storage->SaveMode(mode);
+  return Changed(session, mark, rc,
+                 "saved \"" + name + "\" as app mode " +
+                     std::to_string(info.mode_id) + " in " +
+                     UserEditPath(session.panel()));
+}
 
 std::vector<const Command*> UserCommands() {
   static const Command list = {{"user list",

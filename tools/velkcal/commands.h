@@ -22,6 +22,8 @@ const Command& DumpCommand();
 const Command& PlotCommand();
 // "user list", "user save", "user rename", "user remove", "user default".
 std::vector<const Command*> UserCommands();
+// "curves export", "curves import".
+std::vector<const Command*> CurvesCommands();
 
 }  // namespace velkcal
 

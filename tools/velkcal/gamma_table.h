@@ -17,6 +17,21 @@ namespace velkcal {
 constexpr uint32_t kFeatureIgc = 7;
 constexpr uint32_t kFeatureGc = 8;
 
+// The largest hardware code of each table: inverse gamma is 12-bit, gamma
+// 10-bit.
+constexpr uint32_t kIgcCodeRange = 4095;
+constexpr uint32_t kGcCodeRange = 1023;
+
+// A table as the command line names it ("igc", "gc").
+struct TableKind {
+  uint32_t type;        // kFeatureIgc or kFeatureGc
+  uint32_t code_range;  // the default largest code
+  const char* name;     // "inverse gamma", "gamma"
+};
+// False for a word other than "igc" and "gc".
+bool TableKindFromName(const std::string& word, TableKind* kind);
+TableKind TableKindOf(uint32_t type);
+
 struct GammaTable {
   uint32_t flags = 0;
   uint32_t count = 0;                 // n as the payload states it
@@ -29,6 +44,13 @@ struct GammaTable {
 // 1024 entries and only those inside the payload. False when the payload is
 // too short to hold the entry count.
 bool DecodeGammaTable(const orv::DispFeature& feature, GammaTable* table);
+
+// Writes `channels` (three of the same length, at most 1024 entries each)
+// over the channel words of the payload, keeping its flags and entry count.
+// False, with the payload unchanged, when the channels do not fit the
+// payload or differ in length.
+bool WriteGammaChannels(const std::vector<uint32_t>* channels,
+                        orv::DispFeature* feature);
 
 // The summary of three channel tables that every command prints:
 // "3 x 257 entries, first 0, last 4095" when the channels agree in length

@@ -19,6 +19,7 @@ std::vector<const Command*> AllCommands() {
       &velkcal::CheckCommand(), &velkcal::DumpCommand(),
       &velkcal::PlotCommand()};
   for (const Command* c : velkcal::UserCommands()) all.push_back(c);
+  for (const Command* c : velkcal::CurvesCommands()) all.push_back(c);
   return all;
 }
 
@@ -74,15 +75,24 @@ int main(int argc, char** argv) {
     }
   }
   if (command == nullptr) {
-    if (words[0] == "user") {
+    // A group of two-word commands ("user", "curves") named on its own.
+    std::string subs;
+    for (const Command* c : AllCommands()) {
+      const std::string& name = c->decl.name;
+      size_t space = name.find(' ');
+      if (space != std::string::npos && name.compare(0, space, words[0]) == 0 &&
+          space == words[0].size()) {
+        subs += (subs.empty() ? "" : ", ") + name.substr(space + 1);
+      }
+    }
+    if (!subs.empty()) {
       if (words.size() >= 2 && (words[1] == "--help" || words[1] == "-h")) {
         std::fputs(Overview().c_str(), stdout);
         return velkcal::kExitOk;
       }
-      return UsageError("user", words.size() < 2
-                                    ? "missing sub-command (list, save, "
-                                      "rename, remove, default)"
-                                    : "unknown sub-command " + words[1]);
+      return UsageError(words[0], words.size() < 2
+                                      ? "missing sub-command (" + subs + ")"
+                                      : "unknown sub-command " + words[1]);
     }
     return UsageError("", "unknown command " + words[0]);
   }
