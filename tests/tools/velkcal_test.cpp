@@ -577,28 +577,101 @@ TEST_F(VelkcalTest, ExplainNamesTheIntentZeroBlockerAndTheConverterError) {
       << modes.out;
 }
 
+// The number of points of each polyline of a class in an SVG text.
+std::vector<size_t> PolylinePoints(const std::string& svg,
+                                   const std::string& role) {
+  std::vector<size_t> points;
+  const std::string start = "<polyline class=\"" + role + "\"";
+  for (size_t at = svg.find(start); at != std::string::npos;
+       at = svg.find(start, at + 1)) {
+    size_t end = svg.find("\"/>", at);
+    std::string line = svg.substr(at, end - at);
+    points.push_back(
+        static_cast<size_t>(std::count(line.begin(), line.end(), ',')));
+  }
+  return points;
+}
+
 TEST_F(VelkcalTest, PlotDrawsThreeChannelsOfEachTable) {
   const std::string svg = root_.dir() + "/cinema.svg";
   RunResult r = Velkcal({"plot", "--root", root_.dir(), "--panel", "demo",
                          "--mode", "2", "-o", svg});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string text = ReadAll(svg);
-  std::vector<size_t> points;
-  for (size_t at = text.find("<polyline"); at != std::string::npos;
-       at = text.find("<polyline", at + 1)) {
-    size_t end = text.find("\"/>", at);
-    std::string line = text.substr(at, end - at);
-    points.push_back(
-        static_cast<size_t>(std::count(line.begin(), line.end(), ',')));
-  }
-  EXPECT_EQ(points, (std::vector<size_t>{257, 257, 257, 1024, 1024, 1024}));
-  for (const char* label : {">4095<", ">1023<", ">c0<", ">c1<", ">c2<",
-                            "generic mode 2 &quot;Cinema&quot;"}) {
+  // Inverse gamma, gamma, and the composite over the inverse gamma's
+  // entries.
+  EXPECT_EQ(
+      PolylinePoints(text, "channel"),
+      (std::vector<size_t>{257, 257, 257, 1024, 1024, 1024, 257, 257, 257}));
+  EXPECT_EQ(PolylinePoints(text, "reference").size(), 3u);
+  for (const char* label :
+       {">4095<", ">1023<", ">R (c0), exponent 2.19<",
+        ">G (c1), exponent "
+        "2.20<",
+        ">B (c2), exponent 0.46<", ">reference: identity<", ">entry<", ">256<",
+        ">input (0 to 1)<", ">0.50<", "generic mode 2 &quot;Cinema&quot;"}) {
     EXPECT_NE(text.find(label), std::string::npos) << label;
   }
   RunResult to_stdout =
       Run({"plot", "--panel", "demo", "--mode", "2", "-o", "-"});
   EXPECT_EQ(to_stdout.out, text);
+}
+
+// A gamma-table feature of three channels of the given entries.
+std::string TableFeature(int type, bool disable,
+                         const std::vector<uint32_t>& entries) {
+  std::vector<uint32_t> words(3 + 3 * 1024, 0);
+  words[1] = static_cast<uint32_t>(entries.size());
+  for (size_t c = 0; c < 3; ++c) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      words[3 + c * 1024 + i] = entries[i];
+    }
+  }
+  return "      <Feature FeatureType=\"" + std::to_string(type) +
+         "\" Disable=\"" + (disable ? "true" : "false") +
+         "\" DataSize=\"12300\">" + HexWords(words, 12300) + "</Feature>\n";
+}
+
+TEST_F(VelkcalTest, PlotSaysWhatATableCannotShow) {
+  root_.WriteFile(
+      "/vendor/etc/velk_calib_data_t.xml",
+      CalibrationXml({ModeXml(0, "Odd", "",
+                              TableFeature(7, true, {0, 1024, 4095}) +
+                                  TableFeature(8, false, {}),
+                              2),
+                      ModeXml(1, "Half", "",
+                              TableFeature(7, false, {0, 2048, 4095}) +
+                                  TableFeature(8, false, {0, 1023}),
+                              2)}));
+  RunResult r = Run({"plot", "--panel", "t", "--mode", "0", "-o", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* said :
+       {">inverse gamma, feature 7, disabled<",
+        ">disabled: the hardware does not apply it<",
+        // one legend line for three identical channels, all three drawn
+        ">R, G, B (c0 to c2) identical, exponent 2.00<",
+        ">the table has no entries<", ">needs both tables<"}) {
+    EXPECT_NE(r.out.find(said), std::string::npos) << said;
+  }
+  EXPECT_EQ(PolylinePoints(r.out, "channel"), (std::vector<size_t>{3, 3, 3}));
+  // No tick of an empty chart is broken.
+  for (const char* broken : {"nan", "inf", ">-0<"}) {
+    EXPECT_EQ(r.out.find(broken), std::string::npos) << broken;
+  }
+
+  RunResult diff = Run({"plot", "--panel", "t", "--mode", "1", "--against", "0",
+                        "--difference", "--gamma", "2.2", "-o", "-"});
+  ASSERT_EQ(diff.status, 0) << diff.err;
+  for (const char* said :
+       {">t: generic mode 1 &quot;Half&quot; minus generic mode 0 "
+        "&quot;Odd&quot;<",
+        ">inverse gamma, feature 7, difference<",
+        ">R, G, B (c0 to c2) identical: largest +1024 at entry 1<",
+        ">generic mode 0 &quot;Odd&quot;: the table has no entries<",
+        ">generic mode 0 &quot;Odd&quot;: needs both tables<",
+        ">reference: power law, exponent 1/2.2<", ">-1024<", ">1024<"}) {
+    EXPECT_NE(diff.out.find(said), std::string::npos) << said;
+  }
 }
 
 TEST_F(VelkcalTest, PlotRefusesAModeWithoutTables) {
@@ -633,6 +706,19 @@ const UsageCase kUsageCases[] = {
     {"CheckBadType", {"check", "--type", "odd", "a.xml"}, "--type must be"},
     {"PlotWithoutMode", {"plot", "-o", "x.svg"}, "--mode needs a mode id"},
     {"PlotWithoutOutput", {"plot", "--mode", "1"}, "-o FILE.svg is needed"},
+    {"PlotDifferenceAlone",
+     {"plot", "--mode", "1", "--difference", "-o", "-"},
+     "--difference needs --against ID or a second --root"},
+    {"PlotBadGamma",
+     {"plot", "--mode", "1", "--gamma", "two", "-o", "-"},
+     "--gamma needs a positive exponent"},
+    {"PlotThreeRoots",
+     {"plot", "--mode", "1", "--root", "/", "--root", "/", "--root", "/", "-o",
+      "-"},
+     "--root is given once, or twice"},
+    {"RootTwiceElsewhere",
+     {"modes", "--root", "/", "--root", "/"},
+     "option --root given twice"},
     {"UserAlone", {"user"}, "missing sub-command"},
     {"UserUnknown", {"user", "edit"}, "unknown sub-command edit"},
     {"UserWithoutPanel", {"user", "list"}, "--panel NAME is needed"},
