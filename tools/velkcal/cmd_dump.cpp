@@ -1,72 +1,16 @@
 // velkcal dump FILE: the modes, features and LUTs of one file as the
 // database reads them.
-//
-// The database works on the device paths of a panel, so the file is copied
-// into a scratch root, at the first candidate path of the generic file (or
-// of a user file, when its name says it is one), and read there.
 #include <cstdio>
-#include <filesystem>
 
-#include "platform/fs.h"
 #include "tools/velkcal/calib_check.h"
 #include "tools/velkcal/commands.h"
-#include "tools/velkcal/files.h"
+#include "tools/velkcal/file_read.h"
 #include "tools/velkcal/json.h"
 #include "tools/velkcal/mode_report.h"
-#include "tools/velkcal/panel_files.h"
-#include "xmldb/xml_database.h"
 
 namespace velkcal {
 
 namespace {
-
-// The panel name of the scratch copy of a user file (user file names need
-// one).
-constexpr char kScratchPanel[] = "velkcal";
-
-struct Dump {
-  std::vector<std::unique_ptr<orv::DispMode>> modes;
-  int default_mode = -22;
-  std::unique_ptr<orv::DispLuts> top_luts;
-};
-
-// Reads the scratch copy; returns false with `error` when the database
-// cannot read it.
-bool ReadScratch(orv::FileType type, const char* panel, const FileKind kind,
-                 LogCapture* logs, Dump* dump, std::string* error) {
-  size_t mark = logs->Mark();
-  std::unique_ptr<orv::XmlDatabase> db(orv::XmlDatabase::Init(type, panel));
-  if (!db) {
-    *error = "the database cannot be created";
-    return false;
-  }
-  const std::string path = db->file_paths_[0];
-  if (db->LoadFile() != 0) {
-    *error = WhyUnreadable(path, kind, *logs, mark);
-    return false;
-  }
-  std::unique_ptr<orv::DispModes> all(db->ReadModes());
-  if (!all) {
-    // No mode list at all is an empty file, not a bad one.
-    if (!logs->FirstText(mark, 'D', 'E').empty()) {
-      *error = WhyUnreadable(path, kind, *logs, mark);
-      return false;
-    }
-  } else {
-    for (int i = 0; i < all->num_modes; ++i) {
-      orv::DispMode* m = db->GetMode(all->modes[i].mode_info.mode_id);
-      dump->modes.push_back(m != nullptr ? CopyMode(*m) : nullptr);
-      if (!dump->modes.back()) {
-        dump->modes.back() = CopyMode(all->modes[i]);
-      }
-    }
-  }
-  db->GetDefaultModeId(&dump->default_mode);
-  const orv::DispLuts* top = db->GetLuts();
-  if (top != nullptr) dump->top_luts = CopyLuts(*top);
-  db->CloseFile();
-  return true;
-}
 
 int RunDump(Session& session) {
   const std::string& file = session.args().positional()[0];
@@ -77,37 +21,9 @@ int RunDump(Session& session) {
                  "velkcal dump: --type must be generic, factory or user\n");
     return kExitUsage;
   }
-  std::string content;
+  FileContents dump;
   std::string reason;
-  if (!ReadRegularFile(session.ArgumentPath(file), &content, &reason)) {
-    return Fail(file, "cannot read: " + reason);
-  }
-
-  TempDir scratch;
-  if (scratch.path().empty()) return Fail(file, "no scratch directory");
-  const bool user = kind == FileKind::kUser;
-  const orv::FileType db_type =
-      user ? orv::kFileTypeUser : orv::kFileTypeGeneric;
-  const char* panel = user ? kScratchPanel : nullptr;
-  std::error_code ec;
-  std::filesystem::create_directories(scratch.path() + "/data/vendor/display",
-                                      ec);
-  std::string name = user ? std::string("disp_user_calib_data_") + panel
-                          : std::string("velk_calib_data");
-  const std::string scratch_file = "/data/vendor/display/" + name + ".xml";
-  if (!WriteWholeFile(scratch.path() + scratch_file, content, &reason)) {
-    return Fail(file, "cannot copy to a scratch directory: " + reason);
-  }
-  velk::platform::SetSysroot(scratch.path());
-  Dump dump;
-  bool ok = ReadScratch(db_type, panel, kind, &session.logs(), &dump, &reason);
-  session.RestoreRoot();
-  if (!ok) {
-    // The library's messages name the scratch copy: name the file instead.
-    for (size_t at = reason.find(scratch_file); at != std::string::npos;
-         at = reason.find(scratch_file, at + file.size())) {
-      reason.replace(at, scratch_file.size(), file);
-    }
+  if (!ReadCalibrationFile(session, file, kind, &dump, &reason)) {
     return Fail(file, reason);
   }
 

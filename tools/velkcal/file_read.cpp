@@ -1,0 +1,107 @@
+// Reading one calibration file through a scratch root.
+#include "tools/velkcal/file_read.h"
+
+#include <filesystem>
+
+#include "platform/fs.h"
+#include "tools/velkcal/files.h"
+#include "tools/velkcal/panel_files.h"
+#include "xmldb/xml_database.h"
+
+namespace velkcal {
+
+namespace {
+
+// The panel name of the scratch copy of a user file (user file names need
+// one).
+constexpr char kScratchPanel[] = "velkcal";
+
+// Reads the scratch copy; returns false with `error` when the database
+// cannot read it.
+bool ReadScratch(orv::FileType type, const char* panel, const FileKind kind,
+                 LogCapture* logs, FileContents* dump, std::string* error) {
+  size_t mark = logs->Mark();
+  std::unique_ptr<orv::XmlDatabase> db(orv::XmlDatabase::Init(type, panel));
+  if (!db) {
+    *error = "the database cannot be created";
+    return false;
+  }
+  const std::string path = db->file_paths_[0];
+  if (db->LoadFile() != 0) {
+    *error = WhyUnreadable(path, kind, *logs, mark);
+    return false;
+  }
+  std::unique_ptr<orv::DispModes> all(db->ReadModes());
+  if (!all) {
+    // No mode list at all is an empty file, not a bad one.
+    if (!logs->FirstText(mark, 'D', 'E').empty()) {
+      *error = WhyUnreadable(path, kind, *logs, mark);
+      return false;
+    }
+  } else {
+    for (int i = 0; i < all->num_modes; ++i) {
+      orv::DispMode* m = db->GetMode(all->modes[i].mode_info.mode_id);
+      dump->modes.push_back(m != nullptr ? CopyMode(*m) : nullptr);
+      if (!dump->modes.back()) {
+        dump->modes.back() = CopyMode(all->modes[i]);
+      }
+    }
+  }
+  db->GetDefaultModeId(&dump->default_mode);
+  const orv::DispLuts* top = db->GetLuts();
+  if (top != nullptr) dump->top_luts = CopyLuts(*top);
+  db->CloseFile();
+  return true;
+}
+
+}  // namespace
+
+bool ReadCalibrationText(Session& session, const std::string& content,
+                         const std::string& name, FileKind kind,
+                         FileContents* contents, std::string* error) {
+  TempDir scratch;
+  if (scratch.path().empty()) {
+    *error = "no scratch directory";
+    return false;
+  }
+  const bool user = kind == FileKind::kUser;
+  const orv::FileType db_type =
+      user ? orv::kFileTypeUser : orv::kFileTypeGeneric;
+  const char* panel = user ? kScratchPanel : nullptr;
+  std::error_code ec;
+  std::filesystem::create_directories(scratch.path() + "/data/vendor/display",
+                                      ec);
+  std::string file_name = user ? std::string("disp_user_calib_data_") + panel
+                               : std::string("velk_calib_data");
+  const std::string scratch_file = "/data/vendor/display/" + file_name + ".xml";
+  std::string reason;
+  if (!WriteWholeFile(scratch.path() + scratch_file, content, &reason)) {
+    *error = "cannot copy to a scratch directory: " + reason;
+    return false;
+  }
+  velk::platform::SetSysroot(scratch.path());
+  bool ok = ReadScratch(db_type, panel, kind, &session.logs(), contents, error);
+  session.RestoreRoot();
+  if (!ok) {
+    // The library's messages name the scratch copy: name the file instead.
+    for (size_t at = error->find(scratch_file); at != std::string::npos;
+         at = error->find(scratch_file, at + name.size())) {
+      error->replace(at, scratch_file.size(), name);
+    }
+  }
+  return ok;
+}
+
+bool ReadCalibrationFile(Session& session, const std::string& file,
+                         FileKind kind, FileContents* contents,
+                         std::string* error) {
+  std::string content;
+  std::string reason;
+  if (!ReadRegularFile(session.ArgumentPath(file), &content, &reason)) {
+    *error = "cannot read: " + reason;
+    return false;
+  }
+  return ReadCalibrationText(session, content, file, kind, contents, error);
+}
+
+}  // namespace velkcal
