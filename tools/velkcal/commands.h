@@ -20,6 +20,7 @@ const Command& ExplainCommand();
 const Command& CheckCommand();
 const Command& DumpCommand();
 const Command& PlotCommand();
+const Command& DiffCommand();
 // "user list", "user save", "user rename", "user remove", "user default".
 std::vector<const Command*> UserCommands();
 // "curves export", "curves import".

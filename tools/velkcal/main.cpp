@@ -17,7 +17,7 @@ std::vector<const Command*> AllCommands() {
   std::vector<const Command*> all = {
       &velkcal::ModesCommand(), &velkcal::ExplainCommand(),
       &velkcal::CheckCommand(), &velkcal::DumpCommand(),
-      &velkcal::PlotCommand()};
+      &velkcal::PlotCommand(),  &velkcal::DiffCommand()};
   for (const Command* c : velkcal::UserCommands()) all.push_back(c);
   for (const Command* c : velkcal::CurvesCommands()) all.push_back(c);
   return all;

@@ -1,0 +1,152 @@
+// velkcal diff over pairs made from the example panel, each with one known
+// change, and over a file and a panel compared with themselves.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/example_tree.h"
+
+namespace {
+
+using velk::test::kExampleGeneric;
+using velk::test::RunResult;
+
+// Where the hex payload of a feature of a mode begins in a file's text.
+size_t PayloadStart(const std::string& xml, int mode_id, int type) {
+  size_t mode = xml.find("<Mode ModeID=\"" + std::to_string(mode_id) + "\"");
+  size_t feature =
+      xml.find("FeatureType=\"" + std::to_string(type) + "\"", mode);
+  return xml.find('>', feature) + 1;
+}
+
+// Sets byte `offset` of a feature's payload.
+void SetByte(std::string* xml, int mode_id, int type, size_t offset,
+             const char* hex) {
+  xml->replace(PayloadStart(*xml, mode_id, type) + 2 * offset, 2, hex);
+}
+
+void Replace(std::string* xml, const std::string& from, const std::string& to) {
+  size_t at = xml->find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  xml->replace(at, from.size(), to);
+}
+
+using DiffFiles = velk::test::ExampleTree;
+
+struct DiffCase {
+  const char* name;
+  std::function<void(std::string*)> edit;
+  std::vector<std::string> said;  // lines or parts of lines of the output
+  const char* counts;
+};
+
+void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.name; }
+
+const DiffCase kDiffCases[] = {
+    {"Attribute",
+     [](std::string* x) {
+       size_t mode = x->find("<Mode ModeID=\"2\"");
+       size_t at = x->find("RenderIntent=\"1\"", mode);
+       x->replace(at, 16, "RenderIntent=\"3\"");
+     },
+     {"mode 2 \"Cinema\": changed\n  RenderIntent 1 -> 3\n"},
+     "5 modes the same, 1 changed, 0 renamed, 0 removed, 0 added"},
+    {"OneInverseGammaEntry",
+     // Entry 40 of channel 0 is word 43: the flags, the count and a
+     // reserved word come first.
+     [](std::string* x) {
+       SetByte(x, 1, 7, 43 * 4, "FF");
+       SetByte(x, 1, 7, 43 * 4 + 1, "0F");
+     },
+     {"mode 1 \"sRGB\": changed\n  feature 7 inverse gamma: crc32 4aa7438e "
+      "-> ",
+      "    R (c0): 1 of 257 entries differs, largest +", " at entry 40 (",
+      " -> 4095)\n"},
+     "5 modes the same, 1 changed, 0 renamed, 0 removed, 0 added"},
+    {"RemovedMode",
+     [](std::string* x) {
+       size_t at = x->find("<Mode ModeID=\"5\"");
+       size_t end = x->find("</Mode>", at) + 7;
+       x->erase(at, end - at);
+       Replace(x, "NumModes=\"6\"", "NumModes=\"5\"");
+     },
+     {"mode 5 \"sRGB (legacy)\": removed\n"},
+     "5 modes the same, 0 changed, 0 renamed, 1 removed, 0 added"},
+    {"RenamedMode",
+     [](std::string* x) { Replace(x, "Name=\"Game\"", "Name=\"Play\""); },
+     {"mode 4 \"Game\" -> \"Play\": renamed\n"},
+     "5 modes the same, 0 changed, 1 renamed, 0 removed, 0 added"},
+    {"PayloadByte",
+     [](std::string* x) { SetByte(x, 0, 2, 10, "AB"); },
+     {"mode 0 \"Natural\": changed\n  feature 2 PCC: crc32 af06a280 -> ",
+      "; 1 byte differs, the first at byte 10\n"},
+     "5 modes the same, 1 changed, 0 renamed, 0 removed, 0 added"},
+};
+
+class DiffTest : public velk::test::ExampleTree,
+                 public ::testing::WithParamInterface<DiffCase> {};
+
+TEST_P(DiffTest, NamesTheOneChange) {
+  const DiffCase& c = GetParam();
+  std::string xml = root_.ReadFile(kExampleGeneric);
+  c.edit(&xml);
+  const std::string changed = "/vendor/etc/changed.xml";
+  root_.WriteFile(changed, xml);
+  RunResult r = Run({"diff", kExampleGeneric, changed});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const std::string& s : c.said) {
+    EXPECT_NE(r.out.find(s), std::string::npos) << s << "\nin\n" << r.out;
+  }
+  EXPECT_NE(r.out.find(std::string(kExampleGeneric) + " -> " + changed + ": " +
+                       c.counts + "\n"),
+            std::string::npos)
+      << r.out;
+
+  RunResult json = Run({"diff", "--json", kExampleGeneric, changed});
+  EXPECT_EQ(json.status, 1);
+  nlohmann::json doc = nlohmann::json::parse(json.out);
+  EXPECT_EQ(doc["format"], "velkcal/1");
+  EXPECT_EQ(doc["same"], false);
+  ASSERT_EQ(doc["modes"].size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneChange, DiffTest, ::testing::ValuesIn(kDiffCases),
+                         [](const ::testing::TestParamInfo<DiffCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(DiffFiles, DiffOfAFileWithItselfIsTheSummaryAlone) {
+  for (const char* file :
+       {velk::test::kExampleGeneric, velk::test::kExampleFactory,
+        velk::test::kExampleUser}) {
+    RunResult r = Run({"diff", file, file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(velk::test::LineCount(r.out), 1) << r.out;
+    EXPECT_NE(r.out.find(" the same, 0 changed, 0 renamed, 0 removed, "
+                         "0 added\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST_F(DiffFiles, DiffTroubleIsNotADifference) {
+  RunResult missing = Run({"diff", kExampleGeneric, "/vendor/etc/none.xml"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("velkcal: /vendor/etc/none.xml: cannot read"),
+            std::string::npos)
+      << missing.err;
+  root_.WriteFile("/vendor/etc/broken.xml", "<Calib_Data>\n  <Disp_Modes");
+  RunResult broken = Run({"diff", kExampleGeneric, "/vendor/etc/broken.xml"});
+  EXPECT_EQ(broken.status, 2);
+  RunResult one = Run({"diff", kExampleGeneric});
+  EXPECT_EQ(one.status, 2);
+}
+
+}  // namespace

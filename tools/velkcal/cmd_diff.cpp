@@ -1,0 +1,128 @@
+// velkcal diff A.xml B.xml: what changed between two versions of a
+// calibration file, mode by mode. Exit 0 when they are the same, 1 when
+// they differ, 2 on a usage error or a file that cannot be read, as diff(1)
+// does.
+#include <cstdio>
+
+#include "tools/velkcal/commands.h"
+#include "tools/velkcal/diff/diff_render.h"
+#include "tools/velkcal/diff/mode_diff.h"
+#include "tools/velkcal/file_read.h"
+
+namespace velkcal {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// diff(1)'s status for trouble, which a difference must not be taken for.
+constexpr int kExitTrouble = 2;
+
+std::string DefaultText(int id) {
+  return id == -22 ? std::string("none") : std::to_string(id);
+}
+
+std::vector<const orv::DispMode*> Modes(const FileContents& contents) {
+  std::vector<const orv::DispMode*> modes;
+  for (const auto& m : contents.modes) modes.push_back(m.get());
+  return modes;
+}
+
+Json FileJson(const std::string& file, FileKind kind,
+              const FileContents& contents) {
+  Json j;
+  j["path"] = file;
+  j["kind"] = KindName(kind);
+  j["num_modes"] = contents.modes.size();
+  j["default_mode"] = contents.default_mode == -22
+                          ? Json(nullptr)
+                          : Json(contents.default_mode);
+  return j;
+}
+
+int RunFileDiff(Session& session) {
+  const std::vector<std::string>& files = session.args().positional();
+  FileKind kinds[2] = {KindFromPath(files[0]), KindFromPath(files[1])};
+  const std::string* type = session.args().Value("type");
+  if (type != nullptr) {
+    if (!KindFromName(*type, &kinds[0])) {
+      std::fprintf(stderr,
+                   "velkcal diff: --type must be generic, factory or user\n");
+      return kExitUsage;
+    }
+    kinds[1] = kinds[0];
+  }
+  FileContents contents[2];
+  for (int i = 0; i < 2; ++i) {
+    std::string reason;
+    if (!ReadCalibrationFile(session, files[i], kinds[i], &contents[i],
+                             &reason)) {
+      Fail(files[i], reason);
+      return kExitTrouble;
+    }
+  }
+  const ModeListDelta delta =
+      CompareModeLists(Modes(contents[0]), Modes(contents[1]));
+  std::vector<Change> file_changes;
+  if (contents[0].default_mode != contents[1].default_mode) {
+    file_changes.push_back({"DefaultMode",
+                            DefaultText(contents[0].default_mode),
+                            DefaultText(contents[1].default_mode)});
+  }
+  for (const Change& c :
+       CompareLutSets(contents[0].top_luts.get(), contents[1].top_luts.get())) {
+    file_changes.push_back({"top-level " + c.what, c.before, c.after});
+  }
+  const bool same = delta.Same() && file_changes.empty();
+  if (session.json()) {
+    Json doc;
+    doc["format"] = "velkcal/1";
+    doc["command"] = "diff";
+    doc["before"] = FileJson(files[0], kinds[0], contents[0]);
+    doc["after"] = FileJson(files[1], kinds[1], contents[1]);
+    doc["same"] = same;
+    doc["counts"] = CountsJson(delta);
+    doc["file_changes"] = ChangesJson(file_changes);
+    doc["modes"] = ModeDeltasJson(delta);
+    std::fputs((doc.dump(2) + "\n").c_str(), stdout);
+  } else {
+    std::string text = ModeListDeltaText(delta, file_changes, 0);
+    text += files[0] + " -> " + files[1] + ": " +
+            DeltaCounts(delta.same, delta.changed, delta.renamed, delta.removed,
+                        delta.added, "mode") +
+            (file_changes.empty() ? "" : ", the file's own values changed") +
+            "\n";
+    std::fputs(text.c_str(), stdout);
+  }
+  return same ? kExitOk : kExitFinding;
+}
+
+int RunDiff(Session& session) { return RunFileDiff(session); }
+
+}  // namespace
+
+const Command& DiffCommand() {
+  static const Command command = {
+      {"diff",
+       "A.xml B.xml",
+       "say what changed between two calibration files, mode by mode",
+       "Modes are matched by id; a mode whose name changed is shown as "
+       "renamed.\nFor each mode every attribute that differs, each feature "
+       "added, removed\nor changed (size, checksum; for inverse gamma and "
+       "gamma the largest\ndifference per channel R, G, B = 0, 1, 2 and the "
+       "entry where it occurs),\nand the LUT sets. With --root, the files "
+       "are device paths under the root.\nExit status: 0 the same, 1 they "
+       "differ, 2 a usage error or a file that\ncannot be read.\n\n"
+       "example: velkcal diff old/velk_calib_data_demo.xml "
+       "velk_calib_data_demo.xml",
+       {RootOption(),
+        JsonOption(),
+        {"type", 0, "KIND",
+         "generic, factory or user (default: from the paths)"}},
+       2,
+       2},
+      RunDiff};
+  return command;
+}
+
+}  // namespace velkcal
