@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/velkcal/markup.h"
+
 namespace velkcal {
 
 namespace {
@@ -140,29 +142,6 @@ std::string Panel(const CurveChart& chart, double left, double top) {
 }
 
 }  // namespace
-
-std::string XmlEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string ChartsSvgElement(const std::string& heading,
                              const std::vector<CurveChart>& charts) {

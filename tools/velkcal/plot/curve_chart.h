@@ -46,9 +46,6 @@ std::string ChartsSvgElement(const std::string& heading,
 std::string ChartsSvgDocument(const std::string& heading,
                               const std::vector<CurveChart>& charts);
 
-// Text made safe for XML and HTML content and attribute values.
-std::string XmlEscape(const std::string& text);
-
 }  // namespace velkcal
 
 #endif  // VELK_TOOLS_VELKCAL_PLOT_CURVE_CHART_H_

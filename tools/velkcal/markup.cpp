@@ -1,0 +1,64 @@
+// Escaping for XML and HTML.
+#include "tools/velkcal/markup.h"
+
+namespace velkcal {
+
+namespace {
+
+// The length of the UTF-8 sequence at `i`, or 0 when it is not one.
+size_t Utf8Length(const std::string& s, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = c < 0x80         ? 1
+             : (c >> 5) == 6  ? 2
+             : (c >> 4) == 14 ? 3
+             : (c >> 3) == 30 ? 4
+                              : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::string XmlEscape(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default: {
+        const size_t n = Utf8Length(text, i);
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (n == 0) {
+          out += "\xEF\xBF\xBD";
+        } else if (n == 1 && u < 0x20 && c != '\n' && c != '\t') {
+          out += ' ';  // control characters are not allowed in XML
+        } else {
+          out.append(text, i, n);
+        }
+        i += n == 0 ? 1 : n;
+        continue;
+      }
+    }
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace velkcal

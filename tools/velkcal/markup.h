@@ -1,0 +1,17 @@
+// Text made safe for the XML and HTML the tool writes (SVG charts, the
+// report), as element content and as attribute values.
+#ifndef VELK_TOOLS_VELKCAL_MARKUP_H_
+#define VELK_TOOLS_VELKCAL_MARKUP_H_
+
+#include <string>
+
+namespace velkcal {
+
+// "&", "<", ">", '"' and "'" as references; bytes that are not UTF-8 (a
+// name in a calibration file may hold any) as U+FFFD, so that a strict
+// reader still takes the document.
+std::string XmlEscape(const std::string& text);
+
+}  // namespace velkcal
+
+#endif  // VELK_TOOLS_VELKCAL_MARKUP_H_
