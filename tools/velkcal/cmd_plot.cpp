@@ -41,14 +41,15 @@ int RunPlot(Session& session) {
   const std::string* out = session.args().Value("output");
   int id = 0;
   if (id_text == nullptr || !ParseInt(*id_text, &id)) {
-    std::fprintf(stderr, "velkcal plot: --mode needs a mode id\n");
-    return kExitUsage;
+    return UsageFailure(session, "--mode needs a mode id");
   }
   if (out == nullptr) {
-    std::fprintf(stderr,
-                 "velkcal plot: -o FILE.svg is needed ('-' for "
-                 "standard output)\n");
-    return kExitUsage;
+    return UsageFailure(session,
+                        "-o FILE.svg is needed ('-' for standard output)");
+  }
+  if (*out == "-" && session.json()) {
+    return UsageFailure(session,
+                        "--json prints to standard output: -o needs a file");
   }
   std::vector<orv::FileType> sources = {
       orv::kFileTypeGeneric, orv::kFileTypeFactory, orv::kFileTypeUser};
@@ -56,9 +57,7 @@ int RunPlot(Session& session) {
   if (from != nullptr) {
     FileKind kind;
     if (!KindFromName(*from, &kind)) {
-      std::fprintf(stderr,
-                   "velkcal plot: --from must be generic, factory or user\n");
-      return kExitUsage;
+      return UsageFailure(session, "--from must be generic, factory or user");
     }
     sources = {kind == FileKind::kFactory ? orv::kFileTypeFactory
                : kind == FileKind::kUser  ? orv::kFileTypeUser
@@ -103,7 +102,31 @@ int RunPlot(Session& session) {
   if (!WriteWholeFile(*out, RenderSvg(heading, charts), &reason)) {
     return Fail(*out, "cannot write: " + reason);
   }
-  if (*out != "-") {
+  if (session.json()) {
+    Json doc = JsonDocument("plot");
+    doc["path"] = *out;
+    Json source = Json::object();
+    source["kind"] = KindName(KindOf(found));
+    source["mode_id"] = id;
+    source["name"] = mode->mode_info.name;
+    doc["mode"] = source;
+    Json tables = Json::array();
+    for (uint32_t type : {kFeatureIgc, kFeatureGc}) {
+      const orv::DispFeature* f = mode->features[type];
+      GammaTable table;
+      Json t = Json::object();
+      t["type"] = type;
+      t["name"] = FeatureName(type);
+      t["disable"] = f != nullptr ? Json(f->disable) : Json(nullptr);
+      t["table"] = f != nullptr && DecodeGammaTable(*f, &table)
+                       ? TableJson(table.channels, table.count, table.dither(),
+                                   table.dither_strength())
+                       : Json(nullptr);
+      tables.push_back(t);
+    }
+    doc["tables"] = tables;
+    PrintJson(doc);
+  } else if (*out != "-") {
     std::printf("%s: %s, inverse gamma and gamma tables\n", out->c_str(),
                 heading.c_str());
   }
@@ -124,9 +147,12 @@ const Command& PlotCommand() {
         PanelOption(),
         {"mode", 0, "ID", "the mode's id"},
         {"output", 'o', "FILE", "the SVG file to write"},
-        {"from", 0, "KIND", "generic, factory or user"}},
+        {"from", 0, "KIND", "generic, factory or user"},
+        JsonOption()},
        0,
-       0},
+       0,
+       "velkcal plot --root examples/device --panel demo --mode 2 -o "
+       "cinema.svg"},
       RunPlot};
   return command;
 }
