@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -84,14 +85,12 @@ TEST_F(CurvesTest, DryRunSaysWhatWouldBeSavedAndWritesNothing) {
   RunResult r = Run({"curves", "import", file, "--panel", "demo", "--from-mode",
                      "0", "--table", "igc", "--name", "Flat", "--dry-run"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out.rfind("would save \"Flat\" as a new app mode in " +
-                            std::string(velk::test::kExampleUser) +
-                            ": generic mode 0 \"Natural\" with its inverse "
-                            "gamma from " +
-                            file + " (3 rows resampled to 257 entries; ",
-                        0),
-            0u)
-      << r.out;
+  EXPECT_EQ(r.out, "generic mode 0 \"Natural\" with its inverse gamma from " +
+                       file +
+                       " (3 rows resampled to 257 entries; 766 of 771 codes "
+                       "differ)\ndry run, nothing written: would have saved "
+                       "\"Flat\" as app mode 2001 in " +
+                       velk::test::kExampleUser + "\n");
   EXPECT_NE(r.err.find("warning: channel G (c1) is not monotonic: entry 129"),
             std::string::npos)
       << r.err;
@@ -99,6 +98,19 @@ TEST_F(CurvesTest, DryRunSaysWhatWouldBeSavedAndWritesNothing) {
                        "4095"),
             std::string::npos)
       << r.err;
+  EXPECT_EQ(root_.ReadFile(velk::test::kExampleUser), before);
+
+  // With --json the warnings go into the one document.
+  RunResult json =
+      Run({"curves", "import", file, "--panel", "demo", "--from-mode", "0",
+           "--table", "igc", "--name", "Flat", "--dry-run", "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.err, "");
+  nlohmann::json doc = nlohmann::json::parse(json.out);
+  EXPECT_EQ(doc["format"], "velkcal/1");
+  EXPECT_EQ(doc["dry_run"], true);
+  EXPECT_EQ(doc["resampled"], true);
+  EXPECT_EQ(doc["warnings"].size(), 2u);
   EXPECT_EQ(root_.ReadFile(velk::test::kExampleUser), before);
 }
 
@@ -125,11 +137,13 @@ TEST_F(CurvesTest, RefusesWhatItCannotUse) {
       {{"curves", "import", bad, "--from-mode", "2", "--table", "lut", "--name",
         "x"},
        2,
-       "velkcal curves import: --table must be igc or gc\n"},
+       "velkcal curves import: --table must be igc or gc\n"
+       "Try 'velkcal help curves import'.\n"},
       {{"curves", "export", "--mode", "2", "--table", "igc", "--format", "xls",
         "-o", "-"},
        2,
-       "velkcal curves export: --format must be csv or cal\n"},
+       "velkcal curves export: --format must be csv or cal\n"
+       "Try 'velkcal help curves export'.\n"},
       {{"curves", "export", "--mode", "77", "--table", "igc", "-o", "-"},
        1,
        "velkcal: panel \"demo\": no mode 77 in its calibration files\n"},

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/temp_root.h"
 #include "tests/tools/velkcal_runner.h"
-#include "tools/velkcal/json.h"
 
 namespace {
 
@@ -130,23 +130,16 @@ TEST(ExampleTree, IsWhatTheGeneratorWrites) {
 TEST_F(VelkcalTest, ModesJsonListsEveryColourModeWithItsAssets) {
   RunResult r = Run({"modes", "--panel", "demo", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  velkcal::JsonValue doc;
-  std::string error;
-  ASSERT_TRUE(velkcal::ParseJson(r.out, &doc, &error)) << error;
-  const velkcal::JsonValue* modes = doc.Find("modes");
-  ASSERT_NE(modes, nullptr);
-  ASSERT_EQ(modes->items.size(), 5u);
-  for (const velkcal::JsonValue& m : modes->items) {
-    const velkcal::JsonValue* hw = m.Find("hardware_assets");
-    const velkcal::JsonValue* sw = m.Find("software_assets");
-    ASSERT_TRUE(hw != nullptr && sw != nullptr);
-    EXPECT_EQ(hw->items.size(), 7u);
-    EXPECT_EQ(sw->items.front().Find("name")->text, "PostBlendDE");
+  const nlohmann::json doc = nlohmann::json::parse(r.out);
+  const nlohmann::json& modes = doc.at("modes");
+  ASSERT_EQ(modes.size(), 5u);
+  for (const nlohmann::json& m : modes) {
+    EXPECT_EQ(m.at("hardware_assets").size(), 7u);
+    EXPECT_EQ(m.at("software_assets").at(0).at("name"), "PostBlendDE");
   }
-  EXPECT_TRUE(modes->items[3].Find("hdr")->boolean);
-  EXPECT_EQ(
-      modes->items[3].Find("software_assets")->items[1].Find("name")->text,
-      "PostBlendHdrBlob");
+  EXPECT_TRUE(modes[3].at("color_mode").at("hdr").get<bool>());
+  EXPECT_EQ(modes[3].at("software_assets").at(1).at("name"),
+            "PostBlendHdrBlob");
 }
 
 TEST_F(VelkcalTest, VerboseShowsTheLibraryLogOnStandardError) {
@@ -426,8 +419,9 @@ TEST_F(VelkcalTest, JsonDescriptionRoundTripsThroughSave) {
   ASSERT_EQ(json.status, 0) << json.err;
   const std::string description = root_.dir() + "/hdr.json";
   std::ofstream(description) << json.out;
-  RunResult save = Velkcal({"user", "save", "--root", root_.dir(), "--panel",
-                            "demo", "--json", description, "--name", "HDR"});
+  RunResult save =
+      Velkcal({"user", "save", "--root", root_.dir(), "--panel", "demo",
+               "--description", description, "--name", "HDR"});
   ASSERT_EQ(save.status, 0) << save.err;
   RunResult copy = Run({"dump", kUser, "--mode", "2001"});
   RunResult source = Run({"dump", kGeneric, "--mode", "3"});
@@ -867,7 +861,7 @@ TEST_F(VelkcalTest, MissingFilesAndRootsAreFindings) {
   EXPECT_EQ(dump.err,
             "velkcal: /vendor/etc/none.xml: cannot read: No such "
             "file or directory\n");
-  RunResult json = Run({"user", "save", "--panel", "demo", "--json",
+  RunResult json = Run({"user", "save", "--panel", "demo", "--description",
                         root_.dir() + "/vendor", "--name", "x"});
   EXPECT_EQ(json.status, 1);
   EXPECT_NE(json.err.find("cannot read: is a directory"), std::string::npos)
@@ -898,8 +892,8 @@ TEST_F(VelkcalTest, SaveRefusesAMalformedDescription) {
   const std::string file = root_.dir() + "/mode.json";
   for (const auto& c : cases) {
     std::ofstream(file, std::ios::trunc) << c.json;
-    RunResult r =
-        Run({"user", "save", "--panel", "demo", "--json", file, "--name", "x"});
+    RunResult r = Run({"user", "save", "--panel", "demo", "--description", file,
+                       "--name", "x"});
     EXPECT_EQ(r.status, 1) << c.json;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
   }

@@ -167,6 +167,7 @@ std::string HelpText(const CommandDecl& decl) {
     if (left.size() < 22) left.resize(22, ' ');
     text += left + " " + o.help + "\n";
   }
+  if (!decl.example.empty()) text += "\nexample:\n  " + decl.example + "\n";
   return text;
 }
 

@@ -32,6 +32,7 @@ struct CommandDecl {
   std::vector<OptionDecl> options;  // --verbose and --help are added
   size_t min_args = 0;
   size_t max_args = 0;
+  std::string example;  // one command line that runs on the example panel
 };
 
 constexpr size_t kUnbounded = static_cast<size_t>(-1);

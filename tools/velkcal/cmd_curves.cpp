@@ -11,6 +11,7 @@
 #include "tools/velkcal/curves/curve_fit.h"
 #include "tools/velkcal/files.h"
 #include "tools/velkcal/gamma_table.h"
+#include "tools/velkcal/json_out.h"
 #include "tools/velkcal/mode_lookup.h"
 #include "tools/velkcal/user_save.h"
 
@@ -27,11 +28,11 @@ struct TableOptions {
   uint32_t code_range;
 };
 
-bool ReadTableOptions(const Session& session, const char* command,
-                      TableOptions* options) {
+// False after the usage error.
+bool ReadTableOptions(const Session& session, TableOptions* options) {
   const std::string* table = session.args().Value("table");
   if (table == nullptr || !TableKindFromName(*table, &options->kind)) {
-    std::fprintf(stderr, "velkcal %s: --table must be igc or gc\n", command);
+    UsageFailure(session, "--table must be igc or gc");
     return false;
   }
   options->code_range = options->kind.code_range;
@@ -39,10 +40,8 @@ bool ReadTableOptions(const Session& session, const char* command,
   int value = 0;
   if (range != nullptr) {
     if (!ParseInt(*range, &value) || value < 1) {
-      std::fprintf(stderr,
-                   "velkcal %s: --range needs the largest code, a positive "
-                   "number\n",
-                   command);
+      UsageFailure(session,
+                   "--range needs the largest code, a positive number");
       return false;
     }
     options->code_range = static_cast<uint32_t>(value);
@@ -91,9 +90,26 @@ std::string CreatedNow() {
   return buf;
 }
 
-void Warn(const std::string& subject, const std::string& text) {
-  std::fprintf(stderr, "velkcal: %s: warning: %s\n", subject.c_str(),
-               text.c_str());
+// A warning: on standard error, or with --json in the document.
+void Warn(const Session& session, const std::string& subject,
+          const std::string& text, std::vector<std::string>* warnings) {
+  warnings->push_back(subject + ": " + text);
+  if (!session.json()) {
+    std::fprintf(stderr, "velkcal: %s: warning: %s\n", subject.c_str(),
+                 text.c_str());
+  }
+}
+
+const char* FormatName(CurveFormat format) {
+  switch (format) {
+    case CurveFormat::kCal:
+      return "cal";
+    case CurveFormat::kCsv:
+      return "csv";
+    case CurveFormat::kCsvNormalised:
+      return "csv normalised";
+  }
+  return "";
 }
 
 std::string ChannelName(int c) {
@@ -102,24 +118,23 @@ std::string ChannelName(int c) {
 }
 
 int RunExport(Session& session) {
-  const char* command = "curves export";
   const Args& args = session.args();
   TableOptions options;
-  if (!ReadTableOptions(session, command, &options)) return kExitUsage;
+  if (!ReadTableOptions(session, &options)) return kExitUsage;
   CurveFormat format;
   if (!CurveFormatFromName(args.ValueOr("format", "csv"),
                            args.Flag("normalised"), &format)) {
-    std::fprintf(stderr, "velkcal %s: --format must be csv or cal\n", command);
-    return kExitUsage;
+    return UsageFailure(session, "--format must be csv or cal");
   }
   const std::string* out = args.Value("output");
   if (out == nullptr) {
-    std::fprintf(stderr,
-                 "velkcal %s: -o FILE is needed ('-' for standard output)\n",
-                 command);
-    return kExitUsage;
+    return UsageFailure(session, "-o FILE is needed ('-' for standard output)");
   }
-  FoundMode found = FindPanelMode(session, command);
+  if (*out == "-" && session.json()) {
+    return UsageFailure(session,
+                        "--json prints to standard output: -o needs a file");
+  }
+  FoundMode found = FindPanelMode(session);
   if (!found.mode) return found.exit_code;
   GammaTable table;
   if (UsableTable(found, options.kind, &table) == nullptr) return kExitFinding;
@@ -128,9 +143,12 @@ int RunExport(Session& session) {
   for (const std::vector<uint32_t>& channel : table.channels) {
     for (uint32_t v : channel) above += v > options.code_range ? 1 : 0;
   }
+  std::vector<std::string> warnings;
   if (above > 0) {
-    Warn(*out, std::to_string(above) + " codes are above the code range " +
-                   std::to_string(options.code_range) + " (--range)");
+    Warn(session, *out,
+         std::to_string(above) + " codes are above the code range " +
+             std::to_string(options.code_range) + " (--range)",
+         &warnings);
   }
   CurveHeader header;
   const size_t n = table.channels[0].size();
@@ -145,7 +163,17 @@ int RunExport(Session& session) {
                       &reason)) {
     return Fail(*out, "cannot write: " + reason);
   }
-  if (*out != "-") {
+  if (session.json()) {
+    Json doc = JsonDocument("curves export");
+    doc["path"] = *out;
+    doc["mode"] = found.ToJson();
+    doc["feature_type"] = options.kind.type;
+    doc["format"] = FormatName(format);
+    doc["entries"] = n;
+    doc["code_range"] = options.code_range;
+    doc["warnings"] = warnings;
+    PrintJson(doc);
+  } else if (*out != "-") {
     std::printf("%s: %s, %s, %zu entries, codes 0 to %u (%s)\n", out->c_str(),
                 found.Title().c_str(), options.kind.name, n, options.code_range,
                 format == CurveFormat::kCal   ? "CAL"
@@ -156,23 +184,19 @@ int RunExport(Session& session) {
 }
 
 int RunImport(Session& session) {
-  const char* command = "curves import";
   const Args& args = session.args();
   const std::string& file = args.positional()[0];
-  if (!NeedUserPanel(session, command)) return kExitUsage;
+  int exit_code = kExitOk;
+  if (!NeedUserPanel(session, &exit_code)) return exit_code;
   TableOptions options;
-  if (!ReadTableOptions(session, command, &options)) return kExitUsage;
+  if (!ReadTableOptions(session, &options)) return kExitUsage;
   const std::string* name = args.Value("name");
-  if (name == nullptr) {
-    std::fprintf(stderr, "velkcal %s: --name NAME is needed\n", command);
-    return kExitUsage;
-  }
-  if (!AppModeNameFits(*name, command)) return kExitUsage;
+  if (name == nullptr) return UsageFailure(session, "--name NAME is needed");
+  if (!AppModeNameFits(session, *name, &exit_code)) return exit_code;
   int id = 0;
   const std::string* from_mode = args.Value("from-mode");
   if (from_mode == nullptr || !ParseInt(*from_mode, &id)) {
-    std::fprintf(stderr, "velkcal %s: --from-mode needs a mode id\n", command);
-    return kExitUsage;
+    return UsageFailure(session, "--from-mode needs a mode id");
   }
 
   std::string content;
@@ -188,7 +212,7 @@ int RunImport(Session& session) {
     return Fail(where, bad.reason);
   }
 
-  FoundMode found = FindPanelMode(session, command, "from-mode");
+  FoundMode found = FindPanelMode(session, "from-mode");
   if (!found.mode) return found.exit_code;
   GammaTable old_table;
   orv::DispFeature* feature = found.mode->features[options.kind.type];
@@ -197,16 +221,20 @@ int RunImport(Session& session) {
   }
   const size_t n = old_table.channels[0].size();
   FittedTable fitted = FitToTable(rows, n, options.code_range);
+  std::vector<std::string> warnings;
   if (fitted.clamped > 0) {
-    Warn(file, std::to_string(fitted.clamped) +
-                   " values clamped to the code range 0 to " +
-                   std::to_string(options.code_range));
+    Warn(session, file,
+         std::to_string(fitted.clamped) +
+             " values clamped to the code range 0 to " +
+             std::to_string(options.code_range),
+         &warnings);
   }
   for (const Fall& f : FindFalls(fitted.channels)) {
-    Warn(file, "channel " + ChannelName(f.channel) +
-                   " is not monotonic: entry " + std::to_string(f.entry) +
-                   " is " + std::to_string(f.code) + ", below the " +
-                   std::to_string(f.before) + " before it");
+    Warn(session, file,
+         "channel " + ChannelName(f.channel) + " is not monotonic: entry " +
+             std::to_string(f.entry) + " is " + std::to_string(f.code) +
+             ", below the " + std::to_string(f.before) + " before it",
+         &warnings);
   }
   size_t changed = 0;
   for (int c = 0; c < 3; ++c) {
@@ -224,14 +252,16 @@ int RunImport(Session& session) {
                         : "") +
       "; " + std::to_string(changed) + " of " + std::to_string(3 * n) +
       " codes differ)";
-  if (args.Flag("dry-run")) {
-    std::printf("would save \"%s\" as a new app mode in %s: %s\n",
-                name->c_str(), UserEditPath(session.panel()).c_str(),
-                what.c_str());
-    return kExitOk;
-  }
-  std::printf("%s\n", what.c_str());
-  return SaveAsAppMode(session, found.mode.get(), *name, false);
+  Json details = Json::object();
+  details["source"] = found.ToJson();
+  details["feature_type"] = options.kind.type;
+  details["rows"] = rows.input.size();
+  details["entries"] = n;
+  details["resampled"] = fitted.resampled;
+  details["codes_changed"] = changed;
+  if (!session.json()) std::printf("%s\n", what.c_str());
+  return SaveAsAppMode(session, found.mode.get(), *name, false, details,
+                       warnings);
 }
 
 }  // namespace
@@ -249,13 +279,10 @@ std::vector<const Command*> CurvesCommands() {
       {"curves export",
        "",
        "write a mode's inverse-gamma or gamma table as CSV or CAL text",
-       details +
-           "\n\nCSV holds \"index,c0,c1,c2\" in raw codes, or with "
-           "--normalised\n\"input,c0,c1,c2\" from 0 to 1; CAL is the "
-           "CGATS-style text (RGB_I RGB_R\nRGB_G RGB_B) that display "
-           "calibration tools read and write.\n\nexample: velkcal curves "
-           "export --root examples/device --panel demo\n         --mode 2 "
-           "--table igc --format cal -o cinema_igc.cal",
+       details + "\n\nCSV holds \"index,c0,c1,c2\" in raw codes, or with "
+                 "--normalised\n\"input,c0,c1,c2\" from 0 to 1; CAL is the "
+                 "CGATS-style text (RGB_I RGB_R\nRGB_G RGB_B) that display "
+                 "calibration tools read and write.",
        {RootOption(),
         PanelOption(),
         {"mode", 0, "ID", "the mode's id"},
@@ -264,9 +291,12 @@ std::vector<const Command*> CurvesCommands() {
         {"format", 0, "FORMAT", "csv (default) or cal"},
         {"normalised", 0, "", "CSV with values from 0 to 1"},
         {"range", 0, "CODE", "the largest code (default 4095 igc, 1023 gc)"},
-        {"output", 'o', "FILE", "the file to write ('-' standard output)"}},
+        {"output", 'o', "FILE", "the file to write ('-' standard output)"},
+        JsonOption()},
        0,
-       0},
+       0,
+       "velkcal curves export --root examples/device --panel demo --mode 2 "
+       "--table igc --format cal -o cinema_igc.cal"},
       RunExport};
   static const Command import_command = {
       {"curves import",
@@ -278,9 +308,7 @@ std::vector<const Command*> CurvesCommands() {
            "replaced: resampled\nto the mode's entry count when the file has "
            "another number of rows,\nrounded and clamped to the code range. "
            "A channel that falls is warned\nabout. The mode is saved through "
-           "the user storage, as `user save` does.\n\nexample: velkcal curves "
-           "import cinema_igc.cal --root /tmp/demo --panel demo\n         "
-           "--from-mode 2 --table igc --name \"Cinema measured\"",
+           "the user storage, as `user save` does.",
        {RootOption(),
         PanelOption(),
         {"from-mode", 0, "ID", "the mode to copy"},
@@ -289,9 +317,12 @@ std::vector<const Command*> CurvesCommands() {
         {"table", 0, "TABLE", "igc (inverse gamma) or gc (gamma)"},
         {"name", 0, "NAME", "the new mode's name (needed)"},
         {"range", 0, "CODE", "the largest code (default 4095 igc, 1023 gc)"},
-        {"dry-run", 0, "", "say what would be saved, write nothing"}},
+        DryRunOption(),
+        JsonOption()},
        1,
-       1},
+       1,
+       "velkcal curves import cinema_igc.cal --root /tmp/demo --panel demo "
+       "--from-mode 2 --table igc --name \"Cinema measured\""},
       RunImport};
   return {&export_command, &import_command};
 }

@@ -8,18 +8,17 @@
 #include "tools/velkcal/diff/diff_render.h"
 #include "tools/velkcal/diff/mode_diff.h"
 #include "tools/velkcal/file_read.h"
+#include "tools/velkcal/json_out.h"
 
 namespace velkcal {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 // diff(1)'s status for trouble, which a difference must not be taken for.
 constexpr int kExitTrouble = 2;
 
 std::string DefaultText(int id) {
-  return id == -22 ? std::string("none") : std::to_string(id);
+  return id == kNoDefault ? std::string("none") : std::to_string(id);
 }
 
 std::vector<const orv::DispMode*> Modes(const FileContents& contents) {
@@ -34,7 +33,7 @@ Json FileJson(const std::string& file, FileKind kind,
   j["path"] = file;
   j["kind"] = KindName(kind);
   j["num_modes"] = contents.modes.size();
-  j["default_mode"] = contents.default_mode == -22
+  j["default_mode"] = contents.default_mode == kNoDefault
                           ? Json(nullptr)
                           : Json(contents.default_mode);
   return j;
@@ -46,9 +45,7 @@ int RunFileDiff(Session& session) {
   const std::string* type = session.args().Value("type");
   if (type != nullptr) {
     if (!KindFromName(*type, &kinds[0])) {
-      std::fprintf(stderr,
-                   "velkcal diff: --type must be generic, factory or user\n");
-      return kExitUsage;
+      return UsageFailure(session, "--type must be generic, factory or user");
     }
     kinds[1] = kinds[0];
   }
@@ -57,8 +54,7 @@ int RunFileDiff(Session& session) {
     std::string reason;
     if (!ReadCalibrationFile(session, files[i], kinds[i], &contents[i],
                              &reason)) {
-      Fail(files[i], reason);
-      return kExitTrouble;
+      return Fail(files[i], reason, kExitTrouble);
     }
   }
   const ModeListDelta delta =
@@ -75,16 +71,14 @@ int RunFileDiff(Session& session) {
   }
   const bool same = delta.Same() && file_changes.empty();
   if (session.json()) {
-    Json doc;
-    doc["format"] = "velkcal/1";
-    doc["command"] = "diff";
+    Json doc = JsonDocument("diff");
     doc["before"] = FileJson(files[0], kinds[0], contents[0]);
     doc["after"] = FileJson(files[1], kinds[1], contents[1]);
     doc["same"] = same;
     doc["counts"] = CountsJson(delta);
     doc["file_changes"] = ChangesJson(file_changes);
     doc["modes"] = ModeDeltasJson(delta);
-    std::fputs((doc.dump(2) + "\n").c_str(), stdout);
+    PrintJson(doc);
   } else {
     std::string text = ModeListDeltaText(delta, file_changes, 0);
     text += files[0] + " -> " + files[1] + ": " +
@@ -120,7 +114,10 @@ const Command& DiffCommand() {
         {"type", 0, "KIND",
          "generic, factory or user (default: from the paths)"}},
        2,
-       2},
+       2,
+       "velkcal diff --root examples/device "
+       "/vendor/etc/velk_calib_data_demo.xml "
+       "/mnt/vendor/persist/display/velk_calib_data_demo.xml"},
       RunDiff};
   return command;
 }

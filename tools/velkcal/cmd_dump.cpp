@@ -2,10 +2,10 @@
 // database reads them.
 #include <cstdio>
 
-#include "tools/velkcal/calib_check.h"
+#include "tools/velkcal/check/file_check.h"
 #include "tools/velkcal/commands.h"
 #include "tools/velkcal/file_read.h"
-#include "tools/velkcal/json.h"
+#include "tools/velkcal/json_out.h"
 #include "tools/velkcal/mode_report.h"
 
 namespace velkcal {
@@ -17,9 +17,7 @@ int RunDump(Session& session) {
   FileKind kind = KindFromPath(file);
   const std::string* type = session.args().Value("type");
   if (type != nullptr && !KindFromName(*type, &kind)) {
-    std::fprintf(stderr,
-                 "velkcal dump: --type must be generic, factory or user\n");
-    return kExitUsage;
+    return UsageFailure(session, "--type must be generic, factory or user");
   }
   FileContents dump;
   std::string reason;
@@ -31,8 +29,7 @@ int RunDump(Session& session) {
   const std::string* only = session.args().Value("mode");
   int only_id = 0;
   if (only != nullptr && !ParseInt(*only, &only_id)) {
-    std::fprintf(stderr, "velkcal dump: --mode needs a mode id\n");
-    return kExitUsage;
+    return UsageFailure(session, "--mode needs a mode id");
   }
   std::vector<const orv::DispMode*> shown;
   for (const auto& m : dump.modes) {
@@ -45,26 +42,25 @@ int RunDump(Session& session) {
   }
 
   if (session.json()) {
-    JsonWriter w;
-    w.BeginObject();
-    w.Key("file").String(file);
-    w.Key("kind").String(KindName(kind));
-    w.Key("default_mode").Int(dump.default_mode);
-    w.Key("modes").BeginArray();
-    for (const orv::DispMode* m : shown) WriteModeJson(*m, payloads, &w);
-    w.EndArray();
-    if (only == nullptr) {
-      w.Key("luts");
-      WriteLutSetJson(dump.top_luts.get(), payloads, &w);
-    }
-    w.EndObject();
-    std::fputs(w.str().c_str(), stdout);
+    Json doc = JsonDocument("dump");
+    doc["path"] = file;
+    doc["kind"] = KindName(kind);
+    doc["default_mode"] = dump.default_mode == kNoDefault
+                              ? Json(nullptr)
+                              : Json(dump.default_mode);
+    Json modes = Json::array();
+    for (const orv::DispMode* m : shown)
+      modes.push_back(ModeJson(*m, payloads));
+    doc["modes"] = modes;
+    doc["luts"] = only == nullptr ? LutSetJson(dump.top_luts.get(), payloads)
+                                  : Json(nullptr);
+    PrintJson(doc);
     return kExitOk;
   }
   std::string text = file + ": " + KindName(kind) + " file, " +
                      std::to_string(dump.modes.size()) + " mode" +
                      (dump.modes.size() == 1 ? "" : "s") + ", ";
-  text += dump.default_mode == -22
+  text += dump.default_mode == kNoDefault
               ? std::string("no default mode")
               : "default mode " + std::to_string(dump.default_mode);
   text += "\n";
@@ -96,7 +92,9 @@ const Command& DumpCommand() {
         {"type", 0, "KIND",
          "generic, factory or user (default: from the path)"}},
        1,
-       1},
+       1,
+       "velkcal dump --root examples/device --mode 1 "
+       "/vendor/etc/velk_calib_data_demo.xml"},
       RunDump};
   return command;
 }

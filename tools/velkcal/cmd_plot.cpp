@@ -8,6 +8,7 @@
 #include "tools/velkcal/commands.h"
 #include "tools/velkcal/files.h"
 #include "tools/velkcal/gamma_table.h"
+#include "tools/velkcal/json_out.h"
 #include "tools/velkcal/mode_lookup.h"
 #include "tools/velkcal/plot/table_charts.h"
 
@@ -22,9 +23,27 @@ bool ParseGamma(const std::string& text, double* g) {
          *g < 100;
 }
 
-int Usage(const char* reason) {
-  std::fprintf(stderr, "velkcal plot: %s\n", reason);
-  return kExitUsage;
+// The JSON of a written plot: the file, the mode and its two tables.
+void PrintPlotJson(const std::string& path, const FoundMode& found) {
+  Json doc = JsonDocument("plot");
+  doc["path"] = path;
+  doc["mode"] = found.ToJson();
+  Json tables = Json::array();
+  for (uint32_t type : {kFeatureIgc, kFeatureGc}) {
+    const orv::DispFeature* f = found.mode->features[type];
+    GammaTable table;
+    Json t = Json::object();
+    t["type"] = type;
+    t["name"] = FeatureName(type);
+    t["disable"] = f != nullptr ? Json(f->disable) : Json(nullptr);
+    t["table"] = f != nullptr && DecodeGammaTable(*f, &table)
+                     ? TableJson(table.channels, table.count, table.dither(),
+                                 table.dither_strength())
+                     : Json(nullptr);
+    tables.push_back(t);
+  }
+  doc["tables"] = tables;
+  PrintJson(doc);
 }
 
 int RunPlot(Session& session) {
@@ -32,6 +51,9 @@ int RunPlot(Session& session) {
   const std::string* out = args.Value("output");
   const std::vector<std::string> roots = args.Values("root");
   PlotOptions options;
+  auto Usage = [&session](const char* reason) {
+    return UsageFailure(session, reason);
+  };
   if (roots.size() > 2)
     return Usage("--root is given once, or twice (OLD NEW)");
   const bool other_tree = roots.size() == 2;
@@ -50,20 +72,23 @@ int RunPlot(Session& session) {
   if (out == nullptr) {
     return Usage("-o FILE.svg is needed ('-' for standard output)");
   }
+  if (*out == "-" && session.json()) {
+    return Usage("--json prints to standard output: -o needs a file");
+  }
 
   // With two trees the mode is the one of the second (new) tree, drawn
   // against the same mode of the first.
   if (other_tree) velk::platform::SetSysroot(HostRoot(roots[1]));
-  FoundMode found = FindPanelMode(session, "plot");
+  FoundMode found = FindPanelMode(session);
   if (!found.mode) return found.exit_code;
   FoundMode against;
   if (other_tree) {
     session.RestoreRoot();
-    against = FindPanelMode(session, "plot");
+    against = FindPanelMode(session);
     if (!against.mode) return against.exit_code;
     options.against_title = against.Title() + " of " + roots[0];
   } else if (args.Value("against") != nullptr) {
-    against = FindPanelMode(session, "plot", "against");
+    against = FindPanelMode(session, "against");
     if (!against.mode) return against.exit_code;
     options.against_title = against.Title();
   }
@@ -87,7 +112,9 @@ int RunPlot(Session& session) {
           &reason)) {
     return Fail(*out, "cannot write: " + reason);
   }
-  if (*out != "-") {
+  if (session.json()) {
+    PrintPlotJson(*out, found);
+  } else if (*out != "-") {
     std::printf("%s: %s, inverse gamma and gamma tables\n", out->c_str(),
                 heading.c_str());
   }
@@ -115,9 +142,7 @@ const Command& PlotCommand() {
        "--difference draws the mode minus that one.\n\nThe mode is looked "
        "for in the panel's generic, factory and user file, in\nthat order, "
        "unless --from names one. FILE is written as given ('-' is\nstandard "
-       "output), not under --root.\n\nexample: velkcal plot --root "
-       "examples/device --panel demo --mode 2\n         --against 1 "
-       "--gamma 2.2 -o cinema.svg",
+       "output), not under --root.",
        {root,
         PanelOption(),
         {"mode", 0, "ID", "the mode's id"},
@@ -125,9 +150,12 @@ const Command& PlotCommand() {
         {"from", 0, "KIND", "generic, factory or user"},
         {"gamma", 0, "G", "a power-law reference curve (2.2)"},
         {"against", 0, "ID", "overlay this mode's tables"},
-        {"difference", 0, "", "draw the difference to the other mode"}},
+        {"difference", 0, "", "draw the difference to the other mode"},
+        JsonOption()},
        0,
-       0},
+       0,
+       "velkcal plot --root examples/device --panel demo --mode 2 --against 1 "
+       "--gamma 2.2 -o cinema.svg"},
       RunPlot};
   return command;
 }

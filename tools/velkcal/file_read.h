@@ -14,14 +14,17 @@
 
 #include "records/disp_luts.h"
 #include "records/disp_mode.h"
-#include "tools/velkcal/calib_check.h"
+#include "tools/velkcal/check/finding.h"
 #include "tools/velkcal/session.h"
 
 namespace velkcal {
 
+// The database's "no default" answer of GetDefaultModeId.
+constexpr int kNoDefault = -22;
+
 struct FileContents {
   std::vector<std::unique_ptr<orv::DispMode>> modes;  // in file order
-  int default_mode = -22;  // the database's -22: the file names none
+  int default_mode = kNoDefault;
   std::unique_ptr<orv::DispLuts> top_luts;
 };
 

@@ -94,6 +94,28 @@ std::string ChannelSummary(const std::vector<uint32_t>* channels) {
          Join(channels, true);
 }
 
+Json TableJson(const std::vector<uint32_t>* channels,
+               std::optional<uint32_t> count, bool dither,
+               uint32_t dither_strength) {
+  Json j = Json::object();
+  j["count"] = OrNull(count);
+  Json entries = Json::array();
+  Json first = Json::array();
+  Json last = Json::array();
+  for (int c = 0; c < 3; ++c) {
+    const std::vector<uint32_t>& t = channels[c];
+    entries.push_back(t.size());
+    first.push_back(t.empty() ? Json(nullptr) : Json(t.front()));
+    last.push_back(t.empty() ? Json(nullptr) : Json(t.back()));
+  }
+  j["entries"] = entries;
+  j["first"] = first;
+  j["last"] = last;
+  j["dither"] = dither;
+  j["dither_strength"] = dither_strength;
+  return j;
+}
+
 const char* FeatureName(uint32_t type) {
   switch (type) {
     case 2:

@@ -7,10 +7,12 @@
 #define VELK_TOOLS_VELKCAL_GAMMA_TABLE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "records/disp_feature.h"
+#include "tools/velkcal/json_out.h"
 
 namespace velkcal {
 
@@ -57,6 +59,14 @@ bool WriteGammaChannels(const std::vector<uint32_t>* channels,
 // and in their first and last entries, else per channel
 // "257/256/257 entries, first 0/0/0, last 4095/4093/4095".
 std::string ChannelSummary(const std::vector<uint32_t>* channels);
+
+// The one JSON shape of a gamma table, in a feature and in an asset:
+// "count" (the entry count the payload states, null where no payload
+// states one), "entries", "first" and "last" per channel (null for an
+// empty channel), "dither" and "dither_strength".
+Json TableJson(const std::vector<uint32_t>* channels,
+               std::optional<uint32_t> count, bool dither,
+               uint32_t dither_strength);
 
 // A short name of a feature type ("PCC", "inverse gamma"), "" for a type
 // without a meaning here.

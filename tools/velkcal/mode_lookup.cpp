@@ -1,10 +1,9 @@
 // One mode of a panel by its id.
 #include "tools/velkcal/mode_lookup.h"
 
-#include <cstdio>
 #include <vector>
 
-#include "tools/velkcal/calib_check.h"
+#include "tools/velkcal/check/finding.h"
 #include "tools/velkcal/panel_files.h"
 
 namespace velkcal {
@@ -16,15 +15,21 @@ std::string FoundMode::Title() const {
          mode->mode_info.name + "\"";
 }
 
-FoundMode FindPanelMode(Session& session, const char* command,
-                        const std::string& mode_option) {
+Json FoundMode::ToJson() const {
+  Json j = Json::object();
+  j["kind"] = KindName(KindOf(type));
+  j["mode_id"] = mode->mode_info.mode_id;
+  j["name"] = mode->mode_info.name;
+  return j;
+}
+
+FoundMode FindPanelMode(Session& session, const std::string& mode_option) {
   FoundMode found;
   const std::string* id_text = session.args().Value(mode_option);
   int id = 0;
   if (id_text == nullptr || !ParseInt(*id_text, &id)) {
-    std::fprintf(stderr, "velkcal %s: --%s needs a mode id\n", command,
-                 mode_option.c_str());
-    found.exit_code = kExitUsage;
+    found.exit_code =
+        UsageFailure(session, "--" + mode_option + " needs a mode id");
     return found;
   }
   std::vector<orv::FileType> sources = {
@@ -33,10 +38,8 @@ FoundMode FindPanelMode(Session& session, const char* command,
   if (from != nullptr) {
     FileKind kind;
     if (!KindFromName(*from, &kind)) {
-      std::fprintf(stderr,
-                   "velkcal %s: --from must be generic, factory or user\n",
-                   command);
-      found.exit_code = kExitUsage;
+      found.exit_code =
+          UsageFailure(session, "--from must be generic, factory or user");
       return found;
     }
     sources = {kind == FileKind::kFactory ? orv::kFileTypeFactory

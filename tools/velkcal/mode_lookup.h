@@ -8,6 +8,7 @@
 #include <string>
 
 #include "records/disp_mode.h"
+#include "tools/velkcal/json_out.h"
 #include "tools/velkcal/session.h"
 #include "xmldb/xml_database.h"
 
@@ -20,13 +21,15 @@ struct FoundMode {
 
   // "generic mode 2 "Cinema"".
   std::string Title() const;
+  // "kind", "mode_id", "name".
+  Json ToJson() const;
 };
 
-// The --mode (or `mode_option`) of `command` in the panel's files under the
+// The mode --mode (or `mode_option`) names, in the panel's files under the
 // library's current root. A --from of another word than generic, factory or
 // user is a usage error; a panel without the mode, or whose file cannot be
 // read, a finding.
-FoundMode FindPanelMode(Session& session, const char* command,
+FoundMode FindPanelMode(Session& session,
                         const std::string& mode_option = "mode");
 
 }  // namespace velkcal

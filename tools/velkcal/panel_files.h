@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "records/disp_mode.h"
-#include "tools/velkcal/calib_check.h"
+#include "tools/velkcal/check/file_check.h"
 #include "tools/velkcal/log_capture.h"
 #include "xmldb/xml_database.h"
 

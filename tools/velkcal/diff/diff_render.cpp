@@ -5,8 +5,6 @@ namespace velkcal {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 std::string Pad(int indent) {
   return std::string(static_cast<size_t>(indent), ' ');
 }

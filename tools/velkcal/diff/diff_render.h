@@ -2,11 +2,11 @@
 #ifndef VELK_TOOLS_VELKCAL_DIFF_DIFF_RENDER_H_
 #define VELK_TOOLS_VELKCAL_DIFF_DIFF_RENDER_H_
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "tools/velkcal/diff/mode_diff.h"
+#include "tools/velkcal/json_out.h"
 
 namespace velkcal {
 
@@ -24,10 +24,10 @@ std::string ModeListDeltaText(const ModeListDelta& delta,
                               const std::vector<Change>& file_changes,
                               int indent);
 
-nlohmann::ordered_json ChangesJson(const std::vector<Change>& changes);
+Json ChangesJson(const std::vector<Change>& changes);
 // The modes that are not the same, as an array.
-nlohmann::ordered_json ModeDeltasJson(const ModeListDelta& delta);
-nlohmann::ordered_json CountsJson(const ModeListDelta& delta);
+Json ModeDeltasJson(const ModeListDelta& delta);
+Json CountsJson(const ModeListDelta& delta);
 
 }  // namespace velkcal
 

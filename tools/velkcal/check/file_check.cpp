@@ -1,5 +1,5 @@
 // The calibration-file checker.
-#include "tools/velkcal/calib_check.h"
+#include "tools/velkcal/check/file_check.h"
 
 #include <tinyxml2.h>
 
@@ -500,39 +500,6 @@ class Checker {
 };
 
 }  // namespace
-
-FileKind KindFromPath(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.compare(0, 20, "disp_user_calib_data") == 0) return FileKind::kUser;
-  if (path.find("/persist/display/") != std::string::npos ||
-      path.compare(0, 16, "persist/display/") == 0) {
-    return FileKind::kFactory;
-  }
-  return FileKind::kGeneric;
-}
-
-const char* KindName(FileKind kind) {
-  switch (kind) {
-    case FileKind::kFactory:
-      return "factory";
-    case FileKind::kUser:
-      return "user";
-    case FileKind::kGeneric:
-      break;
-  }
-  return "generic";
-}
-
-bool KindFromName(const std::string& name, FileKind* kind) {
-  for (FileKind k : {FileKind::kGeneric, FileKind::kFactory, FileKind::kUser}) {
-    if (name == KindName(k)) {
-      *kind = k;
-      return true;
-    }
-  }
-  return false;
-}
 
 std::vector<Finding> CheckCalibration(const std::string& content,
                                       FileKind kind) {
