@@ -2,6 +2,7 @@
 // change, and over a file and a panel compared with themselves.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -147,6 +148,94 @@ TEST_F(DiffFiles, DiffTroubleIsNotADifference) {
   EXPECT_EQ(broken.status, 2);
   RunResult one = Run({"diff", kExampleGeneric});
   EXPECT_EQ(one.status, 2);
+}
+
+// A second tree beside the example copy: the example with edits.
+class PanelDiffTest : public velk::test::ExampleTree {
+ protected:
+  void SetUp() override {
+    ExampleTree::SetUp();
+    std::filesystem::copy(VELK_EXAMPLE_DIR, after_.dir(),
+                          std::filesystem::copy_options::recursive);
+  }
+
+  void EditGeneric(const std::function<void(std::string*)>& edit) {
+    std::string xml = after_.ReadFile(kExampleGeneric);
+    edit(&xml);
+    after_.WriteFile(kExampleGeneric, xml);
+  }
+
+  RunResult Diff(std::vector<std::string> extra) const {
+    std::vector<std::string> args = {"diff",   "--root",     root_.dir(),
+                                     "--root", after_.dir(), "--panel",
+                                     "demo"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return velk::test::RunProgram(VELKCAL_PATH, args);
+  }
+
+  velk::test::TempRoot after_;
+};
+
+TEST_F(PanelDiffTest, APanelComparedWithItselfIsTheSummaryAlone) {
+  for (std::vector<std::string> extra :
+       {std::vector<std::string>{}, std::vector<std::string>{"--combine"}}) {
+    RunResult r = Diff(extra);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(velk::test::LineCount(r.out), 1) << r.out;
+    EXPECT_NE(r.out.find(": 5 colour modes the same, 0 changed, 0 removed, 0 "
+                         "added\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST_F(PanelDiffTest, SaysWhatTheDeviceOffersDifferently) {
+  EditGeneric([](std::string* x) {
+    // Entry 40 of channel 0 of mode 1's inverse gamma, and mode 4 gone.
+    SetByte(x, 1, 7, 43 * 4, "FF");
+    SetByte(x, 1, 7, 43 * 4 + 1, "0F");
+    size_t at = x->find("<Mode ModeID=\"4\"");
+    size_t end = x->find("</Mode>", at) + 7;
+    x->erase(at, end - at);
+    Replace(x, "NumModes=\"6\"", "NumModes=\"5\"");
+  });
+  RunResult r = Diff({});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "colour mode gamut 1, gamma 1, intent 1 \"standard\", SDR: changed "
+            "(from generic mode 1 \"sRGB\")\n"
+            "  PostBlendIGC: table entries changed\n"
+            "    R (c0): 1 of 257 entries differs, largest +4025 at entry 40 "
+            "(70 -> 4095)\n"
+            "colour mode gamut 1, gamma 1, intent 4 \"enhanced\", SDR: removed "
+            "(it came from generic mode 4 \"Game\")\n"
+            "panel \"demo\" " +
+                root_.dir() + " -> " + after_.dir() +
+                ", merging off: 3 colour modes the same, 1 changed, 1 removed, "
+                "0 added\n");
+
+  // With merging on, mode 1 takes its inverse gamma from factory mode 1000:
+  // the edit changes nothing the device does.
+  RunResult merged = Diff({"--combine", "--json"});
+  EXPECT_EQ(merged.status, 1) << merged.err;
+  nlohmann::json doc = nlohmann::json::parse(merged.out);
+  EXPECT_EQ(doc["format"], "velkcal/1");
+  EXPECT_EQ(doc["merging"], true);
+  EXPECT_EQ(doc["counts"]["changed"], 0);
+  EXPECT_EQ(doc["counts"]["removed"], 1);
+}
+
+TEST_F(PanelDiffTest, ATreeWithoutThePanelIsTrouble) {
+  velk::test::TempRoot empty;
+  RunResult r = velk::test::RunProgram(
+      VELKCAL_PATH, {"diff", "--root", root_.dir(), "--root", empty.dir(),
+                     "--panel", "demo"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no generic or factory calibration file"),
+            std::string::npos)
+      << r.err;
+  RunResult mixed = Run({"diff", kExampleGeneric, "--root", after_.dir()});
+  EXPECT_EQ(mixed.status, 2);
 }
 
 }  // namespace

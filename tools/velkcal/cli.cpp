@@ -12,6 +12,13 @@ OptionDecl RootOption() {
           "filesystem root the device paths lie under (default /)"};
 }
 
+OptionDecl TwoRootsOption(const std::string& purpose) {
+  OptionDecl root = RootOption();
+  root.repeatable = true;
+  root.help += "; twice (OLD NEW) " + purpose;
+  return root;
+}
+
 OptionDecl PanelOption() {
   return {"panel", 0, "NAME",
           "panel name of the calibration files (default: none, the "

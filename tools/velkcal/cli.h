@@ -39,6 +39,9 @@ constexpr size_t kUnbounded = static_cast<size_t>(-1);
 
 // The options every command shares.
 OptionDecl RootOption();
+// --root of the commands that also take it twice (OLD NEW); `purpose` ends
+// the help line ("to compare two trees").
+OptionDecl TwoRootsOption(const std::string& purpose);
 OptionDecl PanelOption();
 OptionDecl JsonOption();
 

@@ -1,14 +1,18 @@
 // velkcal diff A.xml B.xml: what changed between two versions of a
-// calibration file, mode by mode. Exit 0 when they are the same, 1 when
-// they differ, 2 on a usage error or a file that cannot be read, as diff(1)
-// does.
+// calibration file, mode by mode; velkcal diff --root OLD --root NEW
+// --panel NAME: what the device offers differently, colour mode by colour
+// mode. Exit 0 when they are the same, 1 when they differ, 2 on a usage
+// error or a file or tree that cannot be read, as diff(1) does.
 #include <cstdio>
 
+#include "platform/fs.h"
 #include "tools/velkcal/commands.h"
 #include "tools/velkcal/diff/diff_render.h"
 #include "tools/velkcal/diff/mode_diff.h"
+#include "tools/velkcal/diff/panel_diff.h"
 #include "tools/velkcal/file_read.h"
 #include "tools/velkcal/json_out.h"
+#include "tools/velkcal/service_run.h"
 
 namespace velkcal {
 
@@ -91,16 +95,75 @@ int RunFileDiff(Session& session) {
   return same ? kExitOk : kExitFinding;
 }
 
-int RunDiff(Session& session) { return RunFileDiff(session); }
+// The model of the session's panel under `root`; false after the reason.
+bool ModelUnder(Session& session, const std::string& root, PanelModel* model) {
+  velk::platform::SetSysroot(HostRoot(root));
+  int rc = LoadPanelModel(session, ModelOptions(), model);
+  session.RestoreRoot();
+  return rc == kExitOk;
+}
+
+int RunPanelDiff(Session& session) {
+  const std::vector<std::string> roots = session.args().Values("root");
+  PanelModel models[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!ModelUnder(session, roots[static_cast<size_t>(i)], &models[i])) {
+      return kExitTrouble;
+    }
+  }
+  const PanelDelta delta = ComparePanelModels(models[0], models[1]);
+  Json warnings = Json::array();
+  for (int i = 0; i < 2; ++i) {
+    for (const std::string& w : models[i].warnings) {
+      const std::string line = roots[static_cast<size_t>(i)] + ": " + w;
+      warnings.push_back(line);
+      if (!session.json()) {
+        std::fprintf(stderr, "velkcal: warning: %s\n", line.c_str());
+      }
+    }
+  }
+  if (session.json()) {
+    Json doc = JsonDocument("diff");
+    doc["panel"] = session.panel();
+    doc["before_root"] = roots[0];
+    doc["after_root"] = roots[1];
+    doc["merging"] = models[1].merging;
+    Json body = PanelDeltaJson(delta);
+    for (auto it = body.begin(); it != body.end(); ++it) {
+      doc[it.key()] = it.value();
+    }
+    doc["warnings"] = warnings;
+    PrintJson(doc);
+  } else {
+    std::string text = PanelDeltaText(delta, 0);
+    text += PanelSubject(session.panel()) + " " + roots[0] + " -> " + roots[1] +
+            ", merging " + (models[1].merging ? "on" : "off") + ": " +
+            PanelDeltaCounts(delta) + "\n";
+    std::fputs(text.c_str(), stdout);
+  }
+  return delta.Same() ? kExitOk : kExitFinding;
+}
+
+int RunDiff(Session& session) {
+  const size_t files = session.args().positional().size();
+  const size_t roots = session.args().Values("root").size();
+  if (files == 2 && roots <= 1) return RunFileDiff(session);
+  if (files == 0 && roots == 2) return RunPanelDiff(session);
+  return UsageFailure(session,
+                      "give two files (A.xml B.xml), or --root OLD --root NEW "
+                      "with --panel NAME");
+}
 
 }  // namespace
 
 const Command& DiffCommand() {
   static const Command command = {
       {"diff",
-       "A.xml B.xml",
-       "say what changed between two calibration files, mode by mode",
-       "Modes are matched by id; a mode whose name changed is shown as "
+       "[A.xml B.xml]",
+       "say what changed between two calibration files, or what a panel's "
+       "device offers differently between two trees",
+       "With two files: modes are matched by id; a mode whose name changed is "
+       "shown as "
        "renamed.\nFor each mode every attribute that differs, each feature "
        "added, removed\nor changed (size, checksum; for inverse gamma and "
        "gamma the largest\ndifference per channel R, G, B = 0, 1, 2 and the "
@@ -109,11 +172,13 @@ const Command& DiffCommand() {
        "differ, 2 a usage error or a file that\ncannot be read.\n\n"
        "example: velkcal diff old/velk_calib_data_demo.xml "
        "velk_calib_data_demo.xml",
-       {RootOption(),
+       {TwoRootsOption("to compare two trees"),
+        PanelOption(),
+        {"combine", 0, "", "with two trees: merging on in both"},
         JsonOption(),
         {"type", 0, "KIND",
          "generic, factory or user (default: from the paths)"}},
-       2,
+       0,
        2,
        "velkcal diff --root examples/device "
        "/vendor/etc/velk_calib_data_demo.xml "

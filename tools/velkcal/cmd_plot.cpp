@@ -124,9 +124,6 @@ int RunPlot(Session& session) {
 }  // namespace
 
 const Command& PlotCommand() {
-  OptionDecl root = RootOption();
-  root.repeatable = true;
-  root.help += "; twice (OLD NEW) to draw against the old tree";
   static const Command command = {
       {"plot",
        "",
@@ -143,7 +140,7 @@ const Command& PlotCommand() {
        "for in the panel's generic, factory and user file, in\nthat order, "
        "unless --from names one. FILE is written as given ('-' is\nstandard "
        "output), not under --root.",
-       {root,
+       {TwoRootsOption("to draw against the old tree"),
         PanelOption(),
         {"mode", 0, "ID", "the mode's id"},
         {"output", 'o', "FILE", "the SVG file to write"},
