@@ -1455,6 +1455,24 @@ TEST_F(VelkcalTest, SaveRefusesWhatWouldNotReadBack) {
             0);
 }
 
+TEST_F(VelkcalTest, AnEditKeepsCommentsUnknownAttributesAndTheBom) {
+  std::string text = root_.ReadFile(kUser);
+  text.replace(text.find("<Calib_Data>"), 12,
+               "<Calib_Data>\n<!-- tuned by hand -->");
+  text.replace(text.find("IsMerge=\"1\""), 11, "IsMerge=\"1\" Tuner=\"x\"");
+  std::string crlf = "\xEF\xBB\xBF";
+  for (char c : text)
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  root_.WriteFile(kUser, crlf);
+  ASSERT_EQ(Run({"user", "rename", "--panel", "demo", "2000", "Tuned"}).status,
+            0);
+  const std::string after = root_.ReadFile(kUser);
+  EXPECT_EQ(after.rfind("\xEF\xBB\xBF<?xml", 0), 0u);
+  EXPECT_NE(after.find("<!-- tuned by hand -->"), std::string::npos);
+  EXPECT_NE(after.find("Tuner=\"x\""), std::string::npos);
+  EXPECT_EQ(after.find('\r'), std::string::npos);
+}
+
 // --- installed like a tool
 // ------------------------------------------------------
 
