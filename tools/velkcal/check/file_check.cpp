@@ -10,6 +10,9 @@
 #include <cstring>
 #include <map>
 
+#include "tools/velkcal/check/known_names.h"
+#include "tools/velkcal/check/xml_text.h"
+
 namespace velkcal {
 
 namespace {
@@ -100,6 +103,14 @@ class Checker {
   explicit Checker(FileKind kind) : kind_(kind) {}
 
   std::vector<Finding> Run(const std::string& content) {
+    if (content.empty()) {
+      Error(1, "not well-formed XML: the file is empty");
+      return findings_;
+    }
+    if (LooksBinary(content)) {
+      Error(1, "not XML (binary data)");
+      return findings_;
+    }
     tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     if (doc.Parse(content.data(), content.size()) != tinyxml2::XML_SUCCESS) {
       Error(std::max(1, doc.ErrorLineNum()),
@@ -111,6 +122,11 @@ class Checker {
       Error(1, "no root element");
       return findings_;
     }
+    for (Finding& f : StrictXmlFindings(content)) {
+      findings_.push_back(std::move(f));
+    }
+    AfterRoot(root);
+    UnknownNames(root, true);
     const XMLElement* modes = root->FirstChildElement("Disp_Modes");
     if (modes == nullptr) {
       Warning(root->GetLineNum(),
@@ -139,14 +155,143 @@ class Checker {
   }
 
  private:
+  // The parser's verdict in plain words, its own code in parentheses.
   static std::string ParseError(const tinyxml2::XMLDocument& doc) {
-    // ErrorStr() reads "Error=NAME ErrorID=N (0xN) Line number=N: detail";
-    // the name and the detail are what a reader needs.
-    std::string text = doc.ErrorName();
-    std::string full = doc.ErrorStr() != nullptr ? doc.ErrorStr() : "";
-    size_t colon = full.find(": ");
-    if (colon != std::string::npos) text += " (" + full.substr(colon + 2) + ")";
-    return text;
+    const char* words = "not readable";
+    switch (doc.ErrorID()) {
+      case tinyxml2::XML_ERROR_PARSING_ELEMENT:
+        words = "a malformed element";
+        break;
+      case tinyxml2::XML_ERROR_PARSING_ATTRIBUTE:
+        words = "a malformed attribute (values are quoted)";
+        break;
+      case tinyxml2::XML_ERROR_PARSING_TEXT:
+        words = "unexpected text";
+        break;
+      case tinyxml2::XML_ERROR_PARSING_CDATA:
+        words = "a malformed CDATA section";
+        break;
+      case tinyxml2::XML_ERROR_PARSING_COMMENT:
+        words = "a comment that does not end";
+        break;
+      case tinyxml2::XML_ERROR_PARSING_DECLARATION:
+        words = "a malformed declaration";
+        break;
+      case tinyxml2::XML_ERROR_PARSING_UNKNOWN:
+        words = "a markup the parser does not know";
+        break;
+      case tinyxml2::XML_ERROR_EMPTY_DOCUMENT:
+        words = "no element at all";
+        break;
+      case tinyxml2::XML_ERROR_MISMATCHED_ELEMENT:
+        words = "an end tag that does not match its start tag";
+        break;
+      case tinyxml2::XML_ERROR_PARSING:
+        words = "the text ends inside an element (cut short?)";
+        break;
+      default:
+        break;
+    }
+    return std::string(words) + " (" + doc.ErrorName() + ")";
+  }
+
+  // Strict XML has one root element and nothing but comments and blanks
+  // after it; the library's parser takes the first element and goes on.
+  void AfterRoot(const XMLElement* root) {
+    for (const tinyxml2::XMLNode* n = root->PreviousSibling(); n;
+         n = n->PreviousSibling()) {
+      const XMLText* text = n->ToText();
+      if (text != nullptr &&
+          std::string(text->Value()).find_first_not_of(" \t\r\n") !=
+              std::string::npos) {
+        Warning(n->GetLineNum(),
+                "text before the root element: other XML tools reject the "
+                "file");
+        break;
+      }
+    }
+    for (const tinyxml2::XMLNode* n = root->NextSibling(); n;
+         n = n->NextSibling()) {
+      if (n->ToElement() != nullptr) {
+        Warning(n->GetLineNum(),
+                "a second top-level element \"" +
+                    std::string(n->ToElement()->Name()) +
+                    "\": the readers ignore it, other XML tools reject the "
+                    "file");
+        return;
+      }
+      const XMLText* text = n->ToText();
+      if (text != nullptr &&
+          std::string(text->Value()).find_first_not_of(" \t\r\n") !=
+              std::string::npos) {
+        Warning(n->GetLineNum(),
+                "text after the root element: other XML tools reject the "
+                "file");
+        return;
+      }
+    }
+  }
+
+  // Attributes and child elements the format does not know, with the
+  // nearest known name. An error where the readers then miss a name they
+  // need; a warning otherwise.
+  void UnknownNames(const XMLElement* el, bool root) {
+    const ElementNames* names = NamesOf(el->Name(), root);
+    if (names == nullptr) return;
+    if (!root) {
+      for (const XMLAttribute* a = el->FirstAttribute(); a; a = a->Next()) {
+        const std::string name = a->Name();
+        bool known = false;
+        for (const char* k : names->attributes) known = known || name == k;
+        if (known) continue;
+        const std::string near = NearestName(name, names->attributes);
+        if (near.empty()) {
+          Warning(a->GetLineNum(), "unknown attribute " + Quote(name) +
+                                       " of \"" + el->Name() +
+                                       "\": the readers ignore it");
+          continue;
+        }
+        std::string text = "unknown attribute " + Quote(name) +
+                           " (did you mean " + Quote(near) + "?)";
+        if (el->FindAttribute(near.c_str()) != nullptr) {
+          Warning(a->GetLineNum(),
+                  text + ": the readers ignore it and read " + Quote(near));
+          continue;
+        }
+        const std::string effect = WithoutAttribute(near);
+        text += ": the readers ignore it";
+        if (!effect.empty()) text += ", so " + effect;
+        if (RequiredAttribute(near)) {
+          Error(a->GetLineNum(), text);
+        } else {
+          Warning(a->GetLineNum(), text);
+        }
+      }
+    }
+    for (const XMLElement* c = el->FirstChildElement(); c;
+         c = c->NextSiblingElement()) {
+      const std::string name = c->Name();
+      bool known = false;
+      for (const char* k : names->children) known = known || name == k;
+      if (known) continue;
+      const std::string near = NearestName(name, names->children);
+      if (near.empty()) {
+        Warning(c->GetLineNum(),
+                "unknown element " + Quote(name) + ": the readers ignore it");
+      } else {
+        Error(c->GetLineNum(), "unknown element " + Quote(name) +
+                                   " (did you mean " + Quote(near) +
+                                   "?): the readers ignore it and all it "
+                                   "holds");
+      }
+    }
+  }
+
+  // A negative text in an unsigned attribute reads as a huge number.
+  static std::string Negative(const Number& n) {
+    if (n.wide >= 0) return " is";
+    return " is negative: it reads as " + std::to_string(n.Unsigned()) +
+           ", which is";
   }
 
   void Error(int line, std::string text) {
@@ -175,6 +320,7 @@ class Checker {
   }
 
   void CheckModes(const XMLElement* modes) {
+    UnknownNames(modes, false);
     std::vector<const XMLElement*> list;
     for (const XMLElement* m = modes->FirstChildElement("Mode"); m;
          m = m->NextSiblingElement("Mode")) {
@@ -326,6 +472,7 @@ class Checker {
   }
 
   void CheckMode(const XMLElement* m) {
+    UnknownNames(m, false);
     CheckModeId(m);
     Number features = ReadNumber(m, "NumOfFeatures");
     if (!features.present) {
@@ -334,7 +481,8 @@ class Checker {
             "no mode of the file is read");
     } else if (features.Unsigned() > kMaxNumFeatures) {
       Error(features.line, "\"NumOfFeatures\" " + features.text +
-                               " is above 29: the mode is rejected, and no "
+                               Negative(features) +
+                               " above 29: the mode is rejected, and no "
                                "mode of the file is read");
     } else {
       WarnUnclean(features, "NumOfFeatures");
@@ -411,14 +559,15 @@ class Checker {
 
   // Returns the feature type as the reader takes it.
   uint32_t CheckFeature(const XMLElement* f) {
+    UnknownNames(f, false);
     Number type = ReadNumber(f, "FeatureType");
     Number size = ReadNumber(f, "DataSize");
     if (!type.present) {
       Warning(f->GetLineNum(),
               "\"Feature\" without \"FeatureType\": filed as type 0");
     } else if (type.Unsigned() > kMaxFeatureType) {
-      Error(type.line, "\"FeatureType\" " + type.text +
-                           " is above 29: the mode is rejected, and no mode "
+      Error(type.line, "\"FeatureType\" " + type.text + Negative(type) +
+                           " above 29: the mode is rejected, and no mode "
                            "of the file is read");
     } else {
       WarnUnclean(type, "FeatureType");
@@ -431,8 +580,8 @@ class Checker {
                                          " is not a boolean: reads as false");
     }
     if (size.present && size.Unsigned() > kMaxPayload) {
-      Error(size.line, "\"DataSize\" " + size.text +
-                           " is above 122023: the mode is rejected, and no "
+      Error(size.line, "\"DataSize\" " + size.text + Negative(size) +
+                           " above 122023: the mode is rejected, and no "
                            "mode of the file is read");
       return type.Unsigned();
     }
@@ -442,6 +591,7 @@ class Checker {
   }
 
   void CheckLutSet(const XMLElement* luts) {
+    UnknownNames(luts, false);
     Number num = ReadNumber(luts, "NumLuts");
     int32_t n = num.Signed();
     if (!num.present) {
@@ -462,6 +612,7 @@ class Checker {
                                    std::to_string(n) +
                                    ": the reader stops with an error here");
       }
+      UnknownNames(l, false);
       Number type = ReadNumber(l, "Type");
       if (!type.present) {
         Warning(l->GetLineNum(), "\"Lut\" without \"Type\": skipped");
@@ -486,7 +637,8 @@ class Checker {
       pcc_line = l->GetLineNum();
       if (packets.Unsigned() > kMaxPackets) {
         Error(packets.line, "\"NumPackets\" " + packets.text +
-                                " is above 122023: the LUT set is refused");
+                                Negative(packets) +
+                                " above 122023: the LUT set is refused");
         continue;
       }
       WarnUnclean(packets, "NumPackets");

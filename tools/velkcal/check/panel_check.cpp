@@ -11,13 +11,6 @@ namespace velkcal {
 
 namespace {
 
-bool HasError(const std::vector<Finding>& findings) {
-  for (const Finding& f : findings) {
-    if (f.error) return true;
-  }
-  return false;
-}
-
 void Append(std::vector<Finding>* to, std::vector<Finding> more) {
   to->insert(to->end(), more.begin(), more.end());
   SortFindings(to);
@@ -33,10 +26,7 @@ FileReport CheckOneFile(const std::string& path, const std::string& host_path,
   std::string content;
   if (!ReadRegularFile(host_path, &content, &report.read_error)) return report;
   report.findings = CheckCalibration(content, kind);
-  // A file the readers refuse has no modes for the service to look at.
-  if (!HasError(report.findings)) {
-    Append(&report.findings, ServiceFindingsAlone(content, kind, logs));
-  }
+  Append(&report.findings, ServiceFindingsAlone(content, kind, logs));
   return report;
 }
 
