@@ -4,8 +4,8 @@
 // listed mode blocks it, or failed to convert.
 #include <cstdio>
 
-#include "tools/velkcal/asset_summary.h"
 #include "tools/velkcal/commands.h"
+#include "tools/velkcal/model/fate_text.h"
 #include "tools/velkcal/model/model_json.h"
 #include "tools/velkcal/service_run.h"
 
@@ -13,71 +13,13 @@ namespace velkcal {
 
 namespace {
 
-// At most this many factory mode ids are named for one reason; beyond, the
-// count.
-constexpr size_t kNamedIds = 8;
-
-std::string Describe(const ModeFate& f) {
-  return std::string(KindName(f.kind)) + " mode " + std::to_string(f.mode_id) +
-         " \"" + f.name + "\"";
-}
-
-std::string FactoryModes(const PanelModel& model,
-                         const std::vector<int>& indexes) {
-  if (indexes.size() == 1) {
-    const orv::ModeInfo& m =
-        model.factory.modes[static_cast<size_t>(indexes[0])]->mode_info;
-    return "factory mode " + std::to_string(m.mode_id) + " \"" + m.name + "\"";
-  }
-  std::string text = std::to_string(indexes.size()) + " factory modes (";
-  for (size_t i = 0; i < indexes.size() && i < kNamedIds; ++i) {
-    text += (i > 0 ? ", " : "") +
-            std::to_string(model.factory.modes[static_cast<size_t>(indexes[i])]
-                               ->mode_info.mode_id);
-  }
-  if (indexes.size() > kNamedIds) text += ", ...";
-  return text + ")";
-}
-
 std::string FateText(const PanelModel& model, const ModeFate& f) {
   std::string text =
       "  mode " + std::to_string(f.mode_id) + " \"" + f.name + "\"\n";
-  if (f.merged_with) {
-    const orv::ModeInfo& m =
-        model.factory.modes[static_cast<size_t>(*f.merged_with)]->mode_info;
-    text += "    merged with factory mode " + std::to_string(m.mode_id) +
-            " \"" + m.name + "\"\n";
-  } else if (f.offered) {
-    text += "    not merged:";
-    if (f.attempts.empty()) text += " no factory modes";
-    text += "\n";
-    for (const ReasonGroup& g : GroupedReasons(f)) {
-      text += "      " + FactoryModes(model, g.factory_indexes) + ": " +
-              g.rule + "\n";
-      if (!g.message.empty()) {
-        text += "        (the combiner says \"" + g.message + "\")\n";
-      }
-    }
+  for (const std::string& line : MergeLines(model, f)) {
+    text += "    " + line + "\n";
   }
-  switch (f.outcome) {
-    case Outcome::kListed:
-      text += "    listed as colour mode " + std::to_string(f.color_index) +
-              ": " + ColorModeText(f.color_mode) + "\n";
-      break;
-    case Outcome::kDropped: {
-      const ModeFate* by = model.SourceOf(f.color_index);
-      text += std::string("    dropped: ") +
-              (f.intent_zero_rule ? "intent 0, like" : "the same key as") +
-              " colour mode " + std::to_string(f.color_index) + " (" +
-              (by != nullptr ? Describe(*by) : std::string("unknown")) +
-              "): " + ColorModeText(f.color_mode) + "\n";
-      break;
-    }
-    case Outcome::kFailed:
-      text += "    failed to convert, not listed: " + f.error + "\n";
-      break;
-  }
-  return text;
+  return text + "    " + OutcomeLine(model, f) + "\n";
 }
 
 std::string CountsText(const FateCounts& c) {

@@ -3,6 +3,7 @@
 
 #include "tools/velkcal/asset_summary.h"
 #include "tools/velkcal/diff/diff_render.h"
+#include "tools/velkcal/model/fate_text.h"
 
 namespace velkcal {
 
@@ -17,8 +18,7 @@ bool SameKey(const velk::ColorMode& a, const velk::ColorMode& b) {
 std::string SourceText(const PanelModel& model, size_t color_index) {
   const ModeFate* fate = model.SourceOf(color_index);
   if (fate == nullptr) return "";
-  std::string text = std::string(KindName(fate->kind)) + " mode " +
-                     std::to_string(fate->mode_id) + " \"" + fate->name + "\"";
+  std::string text = FateTitle(*fate);
   if (fate->merged_with) {
     const orv::ModeInfo& f =
         model.factory.modes[static_cast<size_t>(*fate->merged_with)]->mode_info;
