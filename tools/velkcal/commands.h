@@ -21,6 +21,7 @@ const Command& CheckCommand();
 const Command& DumpCommand();
 const Command& PlotCommand();
 const Command& DiffCommand();
+const Command& ReportCommand();
 // "user list", "user save", "user rename", "user remove", "user default".
 std::vector<const Command*> UserCommands();
 // "curves export", "curves import".

@@ -19,7 +19,8 @@ std::vector<const Command*> AllCommands() {
   std::vector<const Command*> all = {
       &velkcal::ModesCommand(), &velkcal::ExplainCommand(),
       &velkcal::CheckCommand(), &velkcal::DumpCommand(),
-      &velkcal::PlotCommand(),  &velkcal::DiffCommand()};
+      &velkcal::PlotCommand(),  &velkcal::DiffCommand(),
+      &velkcal::ReportCommand()};
   for (const Command* c : velkcal::UserCommands()) all.push_back(c);
   for (const Command* c : velkcal::CurvesCommands()) all.push_back(c);
   return all;
