@@ -3,6 +3,7 @@
 // with merging off and on, what became of each display mode, every mode's
 // features and tables, and with --against OLD what changed.
 #include <cstdio>
+#include <filesystem>
 
 #include "platform/fs.h"
 #include "platform/properties.h"
@@ -63,10 +64,16 @@ int RunReport(Session& session) {
   ReportInput input;
   const std::string* old_root = args.Value("against");
   if (old_root != nullptr) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(*old_root, ec)) {
+      return Fail(*old_root, "not a directory (--against)");
+    }
+    // The old tree with the same merging as the new one.
+    property_set(kCombineProperty, combine ? "1" : "0");
     velk::platform::SetSysroot(HostRoot(*old_root));
-    bool ok = ModelWithMerging(session, combine, &against);
+    rc = LoadPanelModel(session, ModelOptions(), &against);
     session.RestoreRoot();
-    if (!ok) return kExitFinding;
+    if (rc != kExitOk) return rc;
     input.against = &against;
     input.against_root = *old_root;
   }
