@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/tools/example_tree.h"
+#include "tests/tools/velkcal_json.h"
 
 namespace {
 
@@ -73,6 +74,11 @@ TEST_F(CurvesTest, ExportThenImportGivesTheSameTable) {
         << r.out;
     EXPECT_EQ(RawTable(id, c.table), RawTable(c.mode, c.table));
     ++saved;
+
+    args.push_back("--json");
+    RunResult json = Run(args);
+    nlohmann::json doc = velk::test::ValidJson({"curves", "export"}, json.out);
+    EXPECT_EQ(doc["code_range"], std::string(c.table) == "igc" ? 4095 : 1023);
   }
 }
 
@@ -106,7 +112,7 @@ TEST_F(CurvesTest, DryRunSaysWhatWouldBeSavedAndWritesNothing) {
            "--table", "igc", "--name", "Flat", "--dry-run", "--json"});
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.err, "");
-  nlohmann::json doc = nlohmann::json::parse(json.out);
+  nlohmann::json doc = velk::test::ValidJson({"curves", "import"}, json.out);
   EXPECT_EQ(doc["format"], "velkcal/1");
   EXPECT_EQ(doc["dry_run"], true);
   EXPECT_EQ(doc["resampled"], true);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/tools/example_tree.h"
+#include "tests/tools/velkcal_json.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ TEST_P(DiffTest, NamesTheOneChange) {
 
   RunResult json = Run({"diff", "--json", kExampleGeneric, changed});
   EXPECT_EQ(json.status, 1);
-  nlohmann::json doc = nlohmann::json::parse(json.out);
+  nlohmann::json doc = velk::test::ValidJson({"diff"}, json.out);
   EXPECT_EQ(doc["format"], "velkcal/1");
   EXPECT_EQ(doc["same"], false);
   ASSERT_EQ(doc["modes"].size(), 1u);
@@ -128,6 +129,8 @@ TEST_F(DiffFiles, DiffOfAFileWithItselfIsTheSummaryAlone) {
         velk::test::kExampleUser}) {
     RunResult r = Run({"diff", file, file});
     EXPECT_EQ(r.status, 0) << r.err;
+    RunResult json = Run({"diff", "--json", file, file});
+    EXPECT_EQ(velk::test::ValidJson({"diff"}, json.out)["same"], true);
     EXPECT_EQ(velk::test::LineCount(r.out), 1) << r.out;
     EXPECT_NE(r.out.find(" the same, 0 changed, 0 renamed, 0 removed, "
                          "0 added\n"),
@@ -139,6 +142,10 @@ TEST_F(DiffFiles, DiffOfAFileWithItselfIsTheSummaryAlone) {
 TEST_F(DiffFiles, DiffTroubleIsNotADifference) {
   RunResult missing = Run({"diff", kExampleGeneric, "/vendor/etc/none.xml"});
   EXPECT_EQ(missing.status, 2);
+  RunResult json =
+      Run({"diff", "--json", kExampleGeneric, "/vendor/etc/none.xml"});
+  EXPECT_EQ(json.status, 2);
+  EXPECT_EQ(velk::test::ValidJson({"diff"}, json.out)["error"]["status"], 2);
   EXPECT_EQ(missing.out, "");
   EXPECT_NE(missing.err.find("velkcal: /vendor/etc/none.xml: cannot read"),
             std::string::npos)
@@ -218,7 +225,7 @@ TEST_F(PanelDiffTest, SaysWhatTheDeviceOffersDifferently) {
   // the edit changes nothing the device does.
   RunResult merged = Diff({"--combine", "--json"});
   EXPECT_EQ(merged.status, 1) << merged.err;
-  nlohmann::json doc = nlohmann::json::parse(merged.out);
+  nlohmann::json doc = velk::test::ValidJson({"diff"}, merged.out);
   EXPECT_EQ(doc["format"], "velkcal/1");
   EXPECT_EQ(doc["merging"], true);
   EXPECT_EQ(doc["counts"]["changed"], 0);

@@ -12,6 +12,7 @@
 
 #include "tests/tools/example_tree.h"
 #include "tests/tools/headless_browser.h"
+#include "tests/tools/velkcal_json.h"
 
 namespace {
 
@@ -94,6 +95,11 @@ TEST_F(ReportTest, StandsAloneAndSaysWhatChanged) {
     ++charts;
   }
   EXPECT_EQ(charts, 9u);
+
+  RunResult json = Run({"report", "--panel", "demo", "--json", "-o",
+                        std::string(VELK_ARTEFACT_DIR) + "/report_json.html"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(velk::test::ValidJson({"report"}, json.out)["against"], nullptr);
 }
 
 TEST_F(ReportTest, RendersInAHeadlessBrowser) {

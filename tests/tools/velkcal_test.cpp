@@ -14,7 +14,7 @@
 
 #include "service/velk_kez_interface.h"
 #include "tests/support/temp_root.h"
-#include "tests/tools/json_schema.h"
+#include "tests/tools/velkcal_json.h"
 #include "tests/tools/velkcal_runner.h"
 
 namespace {
@@ -54,34 +54,7 @@ RunResult Velkcal(const std::vector<std::string>& args) {
   return velk::test::RunProgram(VELKCAL_PATH, args);
 }
 
-const velk::test::SchemaValidator& Schemas() {
-  static const velk::test::SchemaValidator validator(VELKCAL_SCHEMA_DIR);
-  return validator;
-}
-
-// The schema of a command line's output: "modes.schema.json",
-// "user-save.schema.json".
-std::string SchemaFor(const std::vector<std::string>& args) {
-  std::string name = args.empty() ? "" : args[0];
-  if (name == "user" && args.size() > 1) name += "-" + args[1];
-  return name + ".schema.json";
-}
-
-// velkcal's JSON output of `args`, checked against the shipped schema of
-// its command and the format marker; a failure of the test otherwise.
-nlohmann::json ValidJson(const std::vector<std::string>& args,
-                         const std::string& out) {
-  nlohmann::json doc = nlohmann::json::parse(out, nullptr, false);
-  if (doc.is_discarded()) {
-    ADD_FAILURE() << "not JSON:\n" << out;
-    return doc;
-  }
-  for (const std::string& fault : Schemas().Validate(SchemaFor(args), doc)) {
-    ADD_FAILURE() << SchemaFor(args) << ": " << fault;
-  }
-  EXPECT_EQ(doc.value("format", ""), "velkcal/1");
-  return doc;
-}
+using velk::test::ValidJson;
 
 // A copy of the example device tree as the filesystem root.
 class VelkcalTest : public ::testing::Test {

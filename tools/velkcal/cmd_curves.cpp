@@ -168,7 +168,7 @@ int RunExport(Session& session) {
     doc["path"] = *out;
     doc["mode"] = found.ToJson();
     doc["feature_type"] = options.kind.type;
-    doc["format"] = FormatName(format);
+    doc["file_format"] = FormatName(format);
     doc["entries"] = n;
     doc["code_range"] = options.code_range;
     doc["warnings"] = warnings;
