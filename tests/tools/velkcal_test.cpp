@@ -231,6 +231,22 @@ std::string ModeLine(const std::string& id, const std::string& extra) {
          extra + ">";
 }
 
+// Whether check's output holds "FILE:LINE: error|warning: ...NEEDLE...".
+::testing::AssertionResult HasFinding(const std::string& out,
+                                      const std::string& file, int line,
+                                      bool error, const std::string& needle) {
+  const std::string prefix = file + ":" + std::to_string(line) + ": " +
+                             (error ? "error: " : "warning: ");
+  for (const std::string& l : LinesStarting(out, prefix)) {
+    if (l.find(needle) != std::string::npos) {
+      return ::testing::AssertionSuccess();
+    }
+  }
+  return ::testing::AssertionFailure()
+         << "no \"" << prefix << "..." << needle << "\" in\n"
+         << out;
+}
+
 struct CheckCase {
   const char* name;
   const char* file;  // device path: its name and directory give the kind
@@ -397,15 +413,7 @@ TEST_P(CheckTest, ReportsTheFaultOnItsLine) {
   root_.WriteFile(c.file, content);
   RunResult r = Run({"check", c.file});
   EXPECT_EQ(r.status, c.error ? 1 : 0) << r.out << r.err;
-  const std::string prefix = std::string(c.file) + ":" +
-                             std::to_string(c.line) + ": " +
-                             (c.error ? "error: " : "warning: ");
-  bool found = false;
-  for (const std::string& l : LinesStarting(r.out, prefix)) {
-    found = found || l.find(c.needle) != std::string::npos;
-  }
-  EXPECT_TRUE(found) << "no \"" << prefix << "..." << c.needle << "\" in\n"
-                     << r.out;
+  EXPECT_TRUE(HasFinding(r.out, c.file, c.line, c.error, c.needle));
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFault, CheckTest, ::testing::ValuesIn(kCheckCases),
@@ -455,6 +463,7 @@ TEST_F(VelkcalTest, JsonDescriptionRoundTripsThroughSave) {
   RunResult json =
       Run({"dump", "--json", "--payloads", "--mode", "3", kGeneric});
   ASSERT_EQ(json.status, 0) << json.err;
+  ValidJson({"dump"}, json.out);
   const std::string description = root_.dir() + "/hdr.json";
   std::ofstream(description) << json.out;
   RunResult save =
@@ -912,31 +921,23 @@ const char kSrgb[] =
     "ColorGamut=\"srgb\" PictureQuality=\"standard\" "
     "RenderIntent=\"0\"";
 
+// A native mode, and an sRGB mode whose gamut attribute is misspelt (so
+// that the service takes it as native too).
+std::string ColourGamutModes() {
+  return CalibrationXml(
+      {ModeXml(0, "Natural",
+               "ColorGamut=\"native\" PictureQuality=\"standard\"", "", 0),
+       ModeXml(1, "sRGB", "ColourGamut=\"srgb\" PictureQuality=\"standard\"",
+               "", 0)});
+}
+
 std::vector<ServiceCase> ServiceCases() {
   return {
-      {"MisspeltColorGamutCollides", kPlain,
-       CalibrationXml({ModeXml(0, "Natural",
-                               "ColorGamut=\"native\" "
-                               "PictureQuality=\"standard\"",
-                               "", 0),
-                       ModeXml(1, "sRGB",
-                               "ColourGamut=\"srgb\" "
-                               "PictureQuality=\"standard\"",
-                               "", 0)}),
-       false, 6,
+      {"MisspeltColorGamutCollides", kPlain, ColourGamutModes(), false, 6,
        "unknown attribute \"ColourGamut\" (did you mean \"ColorGamut\"?): "
        "the readers ignore it, so the mode has no colour gamut: the service "
        "takes it as \"native\""},
-      {"MisspeltColorGamutIsNotListed", kPlain,
-       CalibrationXml({ModeXml(0, "Natural",
-                               "ColorGamut=\"native\" "
-                               "PictureQuality=\"standard\"",
-                               "", 0),
-                       ModeXml(1, "sRGB",
-                               "ColourGamut=\"srgb\" "
-                               "PictureQuality=\"standard\"",
-                               "", 0)}),
-       false, 6,
+      {"MisspeltColorGamutIsNotListed", kPlain, ColourGamutModes(), false, 6,
        "the service does not list this mode: it has the same key as colour "
        "mode 0 (generic mode 0 \"Natural\")"},
       {"MisspeltFeatureType", kPlain,
@@ -1058,15 +1059,7 @@ TEST_P(ServiceCheckTest, ReportsTheVerdictOnItsLine) {
   const ServiceCase& c = GetParam();
   root_.WriteFile(c.file, c.content);
   RunResult r = Run({"check", c.file});
-  const std::string prefix = std::string(c.file) + ":" +
-                             std::to_string(c.line) + ": " +
-                             (c.error ? "error: " : "warning: ");
-  bool found = false;
-  for (const std::string& l : LinesStarting(r.out, prefix)) {
-    found = found || l.find(c.needle) != std::string::npos;
-  }
-  EXPECT_TRUE(found) << "no \"" << prefix << "..." << c.needle << "\" in\n"
-                     << r.out;
+  EXPECT_TRUE(HasFinding(r.out, c.file, c.line, c.error, c.needle));
   if (c.error) {
     EXPECT_EQ(r.status, 1);
   }
@@ -1308,6 +1301,24 @@ TEST_F(VelkcalTest, EveryJsonOutputFollowsItsSchema) {
   }
 }
 
+TEST_F(VelkcalTest, TheSchemasRefuseWhatTheContractDoesNot) {
+  const std::vector<std::string> args = {"modes", "--panel", "demo", "--json"};
+  const nlohmann::json good = nlohmann::json::parse(Run(args).out);
+  ASSERT_TRUE(Schemas().Validate("modes.schema.json", good).empty());
+  const std::vector<std::pair<const char*, nlohmann::json>> edits = {
+      {"/format", "velkcal/2"},
+      {"/modes/0/colour_mode", nlohmann::json::object()},
+      {"/modes/0/color_mode/hdr", 0},
+      {"/files/0/default_mode", -22.5},
+  };
+  for (const auto& e : edits) {
+    nlohmann::json bad = good;
+    bad[nlohmann::json::json_pointer(e.first)] = e.second;
+    EXPECT_FALSE(Schemas().Validate("modes.schema.json", bad).empty())
+        << e.first;
+  }
+}
+
 TEST_F(VelkcalTest, AFailureWithJsonIsOneJsonObject) {
   const std::vector<std::pair<std::vector<std::string>, int>> cases = {
       {{"modes", "--panel", "nosuch", "--json"}, 1},
@@ -1424,7 +1435,7 @@ TEST_F(VelkcalTest, SaveRefusesWhatWouldNotReadBack) {
   RunResult json =
       Run({"dump", "--json", "--payloads", "--mode", "1", kGeneric});
   ASSERT_EQ(json.status, 0) << json.err;
-  nlohmann::json good = nlohmann::json::parse(json.out);
+  nlohmann::json good = ValidJson({"dump"}, json.out);
   const std::string before = root_.ReadFile(kUser);
   const std::string file = root_.dir() + "/mode.json";
   struct Edit {

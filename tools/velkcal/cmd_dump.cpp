@@ -1,28 +1,23 @@
 // velkcal dump FILE: the modes, features and LUTs of one file as the
 // database reads them.
 //
-// The database works on the device paths of a panel, so the file is copied
-// into a scratch root, at the first candidate path of the generic file (or
-// of a user file, when its name says it is one), and read there.
+// The database works on the device paths of a panel, so the file is read
+// from a scratch copy (scratch_file.h) as a generic file, or as a user file
+// when its name says it is one.
 #include <cstdio>
-#include <filesystem>
 
-#include "platform/fs.h"
 #include "tools/velkcal/check/file_check.h"
 #include "tools/velkcal/commands.h"
 #include "tools/velkcal/files.h"
 #include "tools/velkcal/json_out.h"
 #include "tools/velkcal/mode_report.h"
 #include "tools/velkcal/panel_files.h"
+#include "tools/velkcal/scratch_file.h"
 #include "xmldb/xml_database.h"
 
 namespace velkcal {
 
 namespace {
-
-// The panel name of the scratch copy of a user file (user file names need
-// one).
-constexpr char kScratchPanel[] = "velkcal";
 
 // The database's "no default" answer of GetDefaultModeId.
 constexpr int kNoDefault = -22;
@@ -84,30 +79,25 @@ int RunDump(Session& session) {
     return Fail(file, "cannot read: " + reason);
   }
 
-  TempDir scratch;
-  if (scratch.path().empty()) return Fail(file, "no scratch directory");
-  const bool user = kind == FileKind::kUser;
-  const orv::FileType db_type =
-      user ? orv::kFileTypeUser : orv::kFileTypeGeneric;
-  const char* panel = user ? kScratchPanel : nullptr;
-  std::error_code ec;
-  std::filesystem::create_directories(scratch.path() + "/data/vendor/display",
-                                      ec);
-  std::string name = user ? std::string("disp_user_calib_data_") + panel
-                          : std::string("velk_calib_data");
-  const std::string scratch_file = "/data/vendor/display/" + name + ".xml";
-  if (!WriteWholeFile(scratch.path() + scratch_file, content, &reason)) {
-    return Fail(file, "cannot copy to a scratch directory: " + reason);
-  }
-  velk::platform::SetSysroot(scratch.path());
+  // Only the user file is read by other rules; a factory file reads like a
+  // generic one.
+  const FileKind read_as =
+      kind == FileKind::kUser ? FileKind::kUser : FileKind::kGeneric;
   Dump dump;
-  bool ok = ReadScratch(db_type, panel, kind, &session.logs(), &dump, &reason);
-  session.RestoreRoot();
+  bool ok = false;
+  std::string scratch_path;
+  {
+    ScratchFile scratch(content, read_as);
+    if (!scratch.ok()) return Fail(file, scratch.error());
+    scratch_path = scratch.device_path();
+    ok = ReadScratch(scratch.type(), ScratchFile::kPanel, kind, &session.logs(),
+                     &dump, &reason);
+  }
   if (!ok) {
     // The library's messages name the scratch copy: name the file instead.
-    for (size_t at = reason.find(scratch_file); at != std::string::npos;
-         at = reason.find(scratch_file, at + file.size())) {
-      reason.replace(at, scratch_file.size(), file);
+    for (size_t at = reason.find(scratch_path); at != std::string::npos;
+         at = reason.find(scratch_path, at + file.size())) {
+      reason.replace(at, scratch_path.size(), file);
     }
     return Fail(file, reason);
   }
