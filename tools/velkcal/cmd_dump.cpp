@@ -19,8 +19,10 @@ namespace velkcal {
 
 namespace {
 
-// The database's "no default" answer of GetDefaultModeId.
+// The database's "no default" answer of GetDefaultModeId, and the file
+// format's "DefaultMode" of no mode.
 constexpr int kNoDefault = -22;
+constexpr int kNoMode = -1;
 
 struct Dump {
   std::vector<std::unique_ptr<orv::DispMode>> modes;
@@ -122,9 +124,10 @@ int RunDump(Session& session) {
     Json doc = JsonDocument("dump");
     doc["path"] = file;
     doc["kind"] = KindName(kind);
-    doc["default_mode"] = dump.default_mode == kNoDefault
-                              ? Json(nullptr)
-                              : Json(dump.default_mode);
+    doc["default_mode"] =
+        dump.default_mode == kNoDefault || dump.default_mode == kNoMode
+            ? Json(nullptr)
+            : Json(dump.default_mode);
     Json modes = Json::array();
     for (const orv::DispMode* m : shown)
       modes.push_back(ModeJson(*m, payloads));
