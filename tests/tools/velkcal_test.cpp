@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/properties.h"
 #include "service/velk_kez_interface.h"
 #include "tests/support/temp_root.h"
 #include "tests/tools/json_schema.h"
@@ -83,6 +84,40 @@ nlohmann::json ValidJson(const std::vector<std::string>& args,
   return doc;
 }
 
+// The colour modes the service itself lists over the current root, in the
+// fields velkcal prints.
+nlohmann::json ServiceModes(const std::string& panel) {
+  // Merging off, as in velkcal's runs (they get no property file).
+  property_set("vendor.display.velk.mode_combine", "0");
+  nlohmann::json modes = nlohmann::json::array();
+  std::unique_ptr<velk::VelkKezInterface> service(GetVelkKezInterface(2, 0));
+  if (!service || service->Init(panel) != 0) return modes;
+  velk::ColorModeList list;
+  velk::VelkKezPayload request;
+  request.prop = velk::kModesList;
+  request.len = sizeof(list);
+  request.payload = &list;
+  if (service->GetProperty(&request) != 0) return modes;
+  for (const velk::ColorMode& m : list.modes) {
+    modes.push_back({{"gamut", m.gamut},
+                     {"gamma", m.gamma},
+                     {"intent", m.intent},
+                     {"intent_name", m.intent_name},
+                     {"asset_names", m.asset_names}});
+  }
+  return modes;
+}
+
+nlohmann::json VelkcalModes(const nlohmann::json& doc) {
+  nlohmann::json modes = nlohmann::json::array();
+  for (const auto& m : doc["modes"]) {
+    nlohmann::json c = m["color_mode"];
+    c.erase("hdr");
+    modes.push_back(c);
+  }
+  return modes;
+}
+
 // A copy of the example device tree as the filesystem root.
 class VelkcalTest : public ::testing::Test {
  protected:
@@ -95,6 +130,14 @@ class VelkcalTest : public ::testing::Test {
     args.push_back("--root");
     args.push_back(root_.dir());
     return Velkcal(args);
+  }
+
+  // velkcal's `modes --json` over the tree lists exactly the colour modes
+  // that the service of this process lists over it (both without merging).
+  void ExpectModesAsTheService(const std::string& panel) const {
+    const std::vector<std::string> args = {"modes", "--panel", panel, "--json"};
+    nlohmann::json doc = ValidJson(args, Run(args).out);
+    EXPECT_EQ(VelkcalModes(doc), ServiceModes(panel)) << doc.dump(2);
   }
 
   std::string Host(const std::string& device_path) const {
@@ -615,6 +658,7 @@ TEST_F(VelkcalTest, ExplainNamesTheIntentZeroBlockerAndTheConverterError) {
   EXPECT_NE(r.out.find("factory file none"), std::string::npos);
   RunResult modes = Run({"modes", "--panel", "t"});
   EXPECT_EQ(modes.status, 0) << modes.err;
+  ExpectModesAsTheService("t");
   EXPECT_EQ(modes.out.rfind("panel \"t\": 1 colour mode, merging off\n", 0), 0u)
       << modes.out;
 }
@@ -806,6 +850,7 @@ TEST_F(VelkcalTest, ModesQuotesTheDatabaseWhenItRejectsAMode) {
       "this file: XmlDatabase::ReadModes: Invalid num of features: 30 in "
       "mode:0 (line 4: \"NumOfFeatures\" 30 is above 29: the mode is "
       "rejected, and no mode of the file is read)\n");
+  ExpectModesAsTheService("t");
 }
 
 TEST_F(VelkcalTest, MissingFilesAndRootsAreFindings) {
@@ -1122,41 +1167,10 @@ TEST_F(VelkcalTest, PanelCheckNamesUnmergedAndBlockedModesAndAStrayDefault) {
             std::string::npos)
       << r.out;
   ValidJson({"check"}, Run({"check", "--panel", "p", "--json"}).out);
+  ExpectModesAsTheService("p");
 }
 
 // --- modes and explain over broken files: what the service lists ----------
-
-// The colour modes the service itself lists over the fixture's tree, in the
-// fields velkcal prints.
-nlohmann::json ServiceModes(const std::string& panel) {
-  nlohmann::json modes = nlohmann::json::array();
-  std::unique_ptr<velk::VelkKezInterface> service(GetVelkKezInterface(2, 0));
-  if (!service || service->Init(panel) != 0) return modes;
-  velk::ColorModeList list;
-  velk::VelkKezPayload request;
-  request.prop = velk::kModesList;
-  request.len = sizeof(list);
-  request.payload = &list;
-  if (service->GetProperty(&request) != 0) return modes;
-  for (const velk::ColorMode& m : list.modes) {
-    modes.push_back({{"gamut", m.gamut},
-                     {"gamma", m.gamma},
-                     {"intent", m.intent},
-                     {"intent_name", m.intent_name},
-                     {"asset_names", m.asset_names}});
-  }
-  return modes;
-}
-
-nlohmann::json VelkcalModes(const nlohmann::json& doc) {
-  nlohmann::json modes = nlohmann::json::array();
-  for (const auto& m : doc["modes"]) {
-    nlohmann::json c = m["color_mode"];
-    c.erase("hdr");
-    modes.push_back(c);
-  }
-  return modes;
-}
 
 struct BrokenCase {
   const char* name;
@@ -1190,12 +1204,7 @@ TEST_P(BrokenFileTest, ModesListWhatTheServiceLists) {
     if (combine) args.push_back("--combine");
     RunResult r = Run(args);
     nlohmann::json doc = ValidJson(args, r.out);
-    if (!combine) {
-      // The service of this process runs without merging, like velkcal
-      // without --combine.
-      EXPECT_EQ(VelkcalModes(doc), ServiceModes("demo")) << r.out;
-      EXPECT_FALSE(doc["modes"].empty());
-    }
+    EXPECT_FALSE(doc["modes"].empty());
     // The service skips the file; velkcal says so, and why.
     EXPECT_EQ(r.status, 1) << r.err;
     ASSERT_EQ(doc["warnings"].size(), 1u) << r.out;
@@ -1203,6 +1212,7 @@ TEST_P(BrokenFileTest, ModesListWhatTheServiceLists) {
                   std::string(broken) + ": the service skips this file: ", 0),
               0u);
   }
+  ExpectModesAsTheService("demo");
   RunResult text = Run({"modes", "--panel", "demo"});
   EXPECT_NE(text.out.find(factory ? "panel \"demo\": 5 colour modes"
                                   : "panel \"demo\": 2 colour modes"),
