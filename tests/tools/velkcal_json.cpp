@@ -3,18 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/tools/json_schema.h"
-
 namespace velk::test {
-
-namespace {
 
 const SchemaValidator& Schemas() {
   static const SchemaValidator validator(VELKCAL_SCHEMA_DIR);
   return validator;
 }
-
-}  // namespace
 
 std::string SchemaFor(const std::vector<std::string>& args) {
   std::string name = args.empty() ? "" : args[0];

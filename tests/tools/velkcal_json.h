@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/json_schema.h"
+
 namespace velk::test {
+
+// The shipped schemas, loaded once.
+const SchemaValidator& Schemas();
 
 // The schema file of a command line's output: "modes.schema.json",
 // "user-save.schema.json", "curves-export.schema.json".

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/properties.h"
 #include "service/velk_kez_interface.h"
 #include "tests/support/temp_root.h"
 #include "tests/tools/velkcal_json.h"
@@ -54,7 +55,42 @@ RunResult Velkcal(const std::vector<std::string>& args) {
   return velk::test::RunProgram(VELKCAL_PATH, args);
 }
 
+using velk::test::Schemas;
 using velk::test::ValidJson;
+
+// The colour modes the service itself lists over the current root, in the
+// fields velkcal prints.
+nlohmann::json ServiceModes(const std::string& panel) {
+  // Merging off, as in velkcal's runs (they get no property file).
+  property_set("vendor.display.velk.mode_combine", "0");
+  nlohmann::json modes = nlohmann::json::array();
+  std::unique_ptr<velk::VelkKezInterface> service(GetVelkKezInterface(2, 0));
+  if (!service || service->Init(panel) != 0) return modes;
+  velk::ColorModeList list;
+  velk::VelkKezPayload request;
+  request.prop = velk::kModesList;
+  request.len = sizeof(list);
+  request.payload = &list;
+  if (service->GetProperty(&request) != 0) return modes;
+  for (const velk::ColorMode& m : list.modes) {
+    modes.push_back({{"gamut", m.gamut},
+                     {"gamma", m.gamma},
+                     {"intent", m.intent},
+                     {"intent_name", m.intent_name},
+                     {"asset_names", m.asset_names}});
+  }
+  return modes;
+}
+
+nlohmann::json VelkcalModes(const nlohmann::json& doc) {
+  nlohmann::json modes = nlohmann::json::array();
+  for (const auto& m : doc["modes"]) {
+    nlohmann::json c = m["color_mode"];
+    c.erase("hdr");
+    modes.push_back(c);
+  }
+  return modes;
+}
 
 // A copy of the example device tree as the filesystem root.
 class VelkcalTest : public ::testing::Test {
@@ -68,6 +104,14 @@ class VelkcalTest : public ::testing::Test {
     args.push_back("--root");
     args.push_back(root_.dir());
     return Velkcal(args);
+  }
+
+  // velkcal's `modes --json` over the tree lists exactly the colour modes
+  // that the service of this process lists over it (both without merging).
+  void ExpectModesAsTheService(const std::string& panel) const {
+    const std::vector<std::string> args = {"modes", "--panel", panel, "--json"};
+    nlohmann::json doc = ValidJson(args, Run(args).out);
+    EXPECT_EQ(VelkcalModes(doc), ServiceModes(panel)) << doc.dump(2);
   }
 
   std::string Host(const std::string& device_path) const {
@@ -202,6 +246,22 @@ std::string ModeLine(const std::string& id, const std::string& extra) {
   return R"(    <Mode ModeID=")" + id +
          R"(" DisplayID="0" IsDefaultMode="1" IsAppMode="0" Name="One" )" +
          extra + ">";
+}
+
+// Whether check's output holds "FILE:LINE: error|warning: ...NEEDLE...".
+::testing::AssertionResult HasFinding(const std::string& out,
+                                      const std::string& file, int line,
+                                      bool error, const std::string& needle) {
+  const std::string prefix = file + ":" + std::to_string(line) + ": " +
+                             (error ? "error: " : "warning: ");
+  for (const std::string& l : LinesStarting(out, prefix)) {
+    if (l.find(needle) != std::string::npos) {
+      return ::testing::AssertionSuccess();
+    }
+  }
+  return ::testing::AssertionFailure()
+         << "no \"" << prefix << "..." << needle << "\" in\n"
+         << out;
 }
 
 struct CheckCase {
@@ -370,15 +430,7 @@ TEST_P(CheckTest, ReportsTheFaultOnItsLine) {
   root_.WriteFile(c.file, content);
   RunResult r = Run({"check", c.file});
   EXPECT_EQ(r.status, c.error ? 1 : 0) << r.out << r.err;
-  const std::string prefix = std::string(c.file) + ":" +
-                             std::to_string(c.line) + ": " +
-                             (c.error ? "error: " : "warning: ");
-  bool found = false;
-  for (const std::string& l : LinesStarting(r.out, prefix)) {
-    found = found || l.find(c.needle) != std::string::npos;
-  }
-  EXPECT_TRUE(found) << "no \"" << prefix << "..." << c.needle << "\" in\n"
-                     << r.out;
+  EXPECT_TRUE(HasFinding(r.out, c.file, c.line, c.error, c.needle));
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFault, CheckTest, ::testing::ValuesIn(kCheckCases),
@@ -428,6 +480,7 @@ TEST_F(VelkcalTest, JsonDescriptionRoundTripsThroughSave) {
   RunResult json =
       Run({"dump", "--json", "--payloads", "--mode", "3", kGeneric});
   ASSERT_EQ(json.status, 0) << json.err;
+  ValidJson({"dump"}, json.out);
   const std::string description = root_.dir() + "/hdr.json";
   std::ofstream(description) << json.out;
   RunResult save =
@@ -579,6 +632,7 @@ TEST_F(VelkcalTest, ExplainNamesTheIntentZeroBlockerAndTheConverterError) {
   EXPECT_NE(r.out.find("factory file none"), std::string::npos);
   RunResult modes = Run({"modes", "--panel", "t"});
   EXPECT_EQ(modes.status, 0) << modes.err;
+  ExpectModesAsTheService("t");
   EXPECT_EQ(modes.out.rfind("panel \"t\": 1 colour mode, merging off\n", 0), 0u)
       << modes.out;
 }
@@ -856,6 +910,7 @@ TEST_F(VelkcalTest, ModesQuotesTheDatabaseWhenItRejectsAMode) {
       "this file: XmlDatabase::ReadModes: Invalid num of features: 30 in "
       "mode:0 (line 4: \"NumOfFeatures\" 30 is above 29: the mode is "
       "rejected, and no mode of the file is read)\n");
+  ExpectModesAsTheService("t");
 }
 
 TEST_F(VelkcalTest, MissingFilesAndRootsAreFindings) {
@@ -971,31 +1026,23 @@ const char kSrgb[] =
     "ColorGamut=\"srgb\" PictureQuality=\"standard\" "
     "RenderIntent=\"0\"";
 
+// A native mode, and an sRGB mode whose gamut attribute is misspelt (so
+// that the service takes it as native too).
+std::string ColourGamutModes() {
+  return CalibrationXml(
+      {ModeXml(0, "Natural",
+               "ColorGamut=\"native\" PictureQuality=\"standard\"", "", 0),
+       ModeXml(1, "sRGB", "ColourGamut=\"srgb\" PictureQuality=\"standard\"",
+               "", 0)});
+}
+
 std::vector<ServiceCase> ServiceCases() {
   return {
-      {"MisspeltColorGamutCollides", kPlain,
-       CalibrationXml({ModeXml(0, "Natural",
-                               "ColorGamut=\"native\" "
-                               "PictureQuality=\"standard\"",
-                               "", 0),
-                       ModeXml(1, "sRGB",
-                               "ColourGamut=\"srgb\" "
-                               "PictureQuality=\"standard\"",
-                               "", 0)}),
-       false, 6,
+      {"MisspeltColorGamutCollides", kPlain, ColourGamutModes(), false, 6,
        "unknown attribute \"ColourGamut\" (did you mean \"ColorGamut\"?): "
        "the readers ignore it, so the mode has no colour gamut: the service "
        "takes it as \"native\""},
-      {"MisspeltColorGamutIsNotListed", kPlain,
-       CalibrationXml({ModeXml(0, "Natural",
-                               "ColorGamut=\"native\" "
-                               "PictureQuality=\"standard\"",
-                               "", 0),
-                       ModeXml(1, "sRGB",
-                               "ColourGamut=\"srgb\" "
-                               "PictureQuality=\"standard\"",
-                               "", 0)}),
-       false, 6,
+      {"MisspeltColorGamutIsNotListed", kPlain, ColourGamutModes(), false, 6,
        "the service does not list this mode: it has the same key as colour "
        "mode 0 (generic mode 0 \"Natural\")"},
       {"MisspeltFeatureType", kPlain,
@@ -1117,15 +1164,7 @@ TEST_P(ServiceCheckTest, ReportsTheVerdictOnItsLine) {
   const ServiceCase& c = GetParam();
   root_.WriteFile(c.file, c.content);
   RunResult r = Run({"check", c.file});
-  const std::string prefix = std::string(c.file) + ":" +
-                             std::to_string(c.line) + ": " +
-                             (c.error ? "error: " : "warning: ");
-  bool found = false;
-  for (const std::string& l : LinesStarting(r.out, prefix)) {
-    found = found || l.find(c.needle) != std::string::npos;
-  }
-  EXPECT_TRUE(found) << "no \"" << prefix << "..." << c.needle << "\" in\n"
-                     << r.out;
+  EXPECT_TRUE(HasFinding(r.out, c.file, c.line, c.error, c.needle));
   if (c.error) {
     EXPECT_EQ(r.status, 1);
   }
@@ -1188,41 +1227,10 @@ TEST_F(VelkcalTest, PanelCheckNamesUnmergedAndBlockedModesAndAStrayDefault) {
             std::string::npos)
       << r.out;
   ValidJson({"check"}, Run({"check", "--panel", "p", "--json"}).out);
+  ExpectModesAsTheService("p");
 }
 
 // --- modes and explain over broken files: what the service lists ----------
-
-// The colour modes the service itself lists over the fixture's tree, in the
-// fields velkcal prints.
-nlohmann::json ServiceModes(const std::string& panel) {
-  nlohmann::json modes = nlohmann::json::array();
-  std::unique_ptr<velk::VelkKezInterface> service(GetVelkKezInterface(2, 0));
-  if (!service || service->Init(panel) != 0) return modes;
-  velk::ColorModeList list;
-  velk::VelkKezPayload request;
-  request.prop = velk::kModesList;
-  request.len = sizeof(list);
-  request.payload = &list;
-  if (service->GetProperty(&request) != 0) return modes;
-  for (const velk::ColorMode& m : list.modes) {
-    modes.push_back({{"gamut", m.gamut},
-                     {"gamma", m.gamma},
-                     {"intent", m.intent},
-                     {"intent_name", m.intent_name},
-                     {"asset_names", m.asset_names}});
-  }
-  return modes;
-}
-
-nlohmann::json VelkcalModes(const nlohmann::json& doc) {
-  nlohmann::json modes = nlohmann::json::array();
-  for (const auto& m : doc["modes"]) {
-    nlohmann::json c = m["color_mode"];
-    c.erase("hdr");
-    modes.push_back(c);
-  }
-  return modes;
-}
 
 struct BrokenCase {
   const char* name;
@@ -1256,12 +1264,7 @@ TEST_P(BrokenFileTest, ModesListWhatTheServiceLists) {
     if (combine) args.push_back("--combine");
     RunResult r = Run(args);
     nlohmann::json doc = ValidJson(args, r.out);
-    if (!combine) {
-      // The service of this process runs without merging, like velkcal
-      // without --combine.
-      EXPECT_EQ(VelkcalModes(doc), ServiceModes("demo")) << r.out;
-      EXPECT_FALSE(doc["modes"].empty());
-    }
+    EXPECT_FALSE(doc["modes"].empty());
     // The service skips the file; velkcal says so, and why.
     EXPECT_EQ(r.status, 1) << r.err;
     ASSERT_EQ(doc["warnings"].size(), 1u) << r.out;
@@ -1269,6 +1272,7 @@ TEST_P(BrokenFileTest, ModesListWhatTheServiceLists) {
                   std::string(broken) + ": the service skips this file: ", 0),
               0u);
   }
+  ExpectModesAsTheService("demo");
   RunResult text = Run({"modes", "--panel", "demo"});
   EXPECT_NE(text.out.find(factory ? "panel \"demo\": 5 colour modes"
                                   : "panel \"demo\": 2 colour modes"),
@@ -1364,6 +1368,24 @@ TEST_F(VelkcalTest, EveryJsonOutputFollowsItsSchema) {
     EXPECT_EQ(r.status, 0) << args[0] << " " << r.out << r.err;
     nlohmann::json doc = ValidJson(args, r.out);
     EXPECT_EQ(doc["command"], args[0] == "user" ? "user " + args[1] : args[0]);
+  }
+}
+
+TEST_F(VelkcalTest, TheSchemasRefuseWhatTheContractDoesNot) {
+  const std::vector<std::string> args = {"modes", "--panel", "demo", "--json"};
+  const nlohmann::json good = nlohmann::json::parse(Run(args).out);
+  ASSERT_TRUE(Schemas().Validate("modes.schema.json", good).empty());
+  const std::vector<std::pair<const char*, nlohmann::json>> edits = {
+      {"/format", "velkcal/2"},
+      {"/modes/0/colour_mode", nlohmann::json::object()},
+      {"/modes/0/color_mode/hdr", 0},
+      {"/files/0/default_mode", -22.5},
+  };
+  for (const auto& e : edits) {
+    nlohmann::json bad = good;
+    bad[nlohmann::json::json_pointer(e.first)] = e.second;
+    EXPECT_FALSE(Schemas().Validate("modes.schema.json", bad).empty())
+        << e.first;
   }
 }
 
@@ -1483,7 +1505,7 @@ TEST_F(VelkcalTest, SaveRefusesWhatWouldNotReadBack) {
   RunResult json =
       Run({"dump", "--json", "--payloads", "--mode", "1", kGeneric});
   ASSERT_EQ(json.status, 0) << json.err;
-  nlohmann::json good = nlohmann::json::parse(json.out);
+  nlohmann::json good = ValidJson({"dump"}, json.out);
   const std::string before = root_.ReadFile(kUser);
   const std::string file = root_.dir() + "/mode.json";
   struct Edit {

@@ -1,20 +1,14 @@
 // Reading one calibration file through a scratch root.
 #include "tools/velkcal/file_read.h"
 
-#include <filesystem>
-
-#include "platform/fs.h"
 #include "tools/velkcal/files.h"
 #include "tools/velkcal/panel_files.h"
+#include "tools/velkcal/scratch_file.h"
 #include "xmldb/xml_database.h"
 
 namespace velkcal {
 
 namespace {
-
-// The panel name of the scratch copy of a user file (user file names need
-// one).
-constexpr char kScratchPanel[] = "velkcal";
 
 // Reads the scratch copy; returns false with `error` when the database
 // cannot read it.
@@ -59,34 +53,28 @@ bool ReadScratch(orv::FileType type, const char* panel, const FileKind kind,
 bool ReadCalibrationText(Session& session, const std::string& content,
                          const std::string& name, FileKind kind,
                          FileContents* contents, std::string* error) {
-  TempDir scratch;
-  if (scratch.path().empty()) {
-    *error = "no scratch directory";
-    return false;
+  // Only the user file is read by other rules; a factory file reads like a
+  // generic one.
+  const FileKind read_as =
+      kind == FileKind::kUser ? FileKind::kUser : FileKind::kGeneric;
+  bool ok = false;
+  std::string scratch_path;
+  {
+    ScratchFile scratch(content, read_as);
+    if (!scratch.ok()) {
+      *error = scratch.error();
+      return false;
+    }
+    scratch_path = scratch.device_path();
+    ok = ReadScratch(scratch.type(), ScratchFile::kPanel, kind, &session.logs(),
+                     contents, error);
   }
-  const bool user = kind == FileKind::kUser;
-  const orv::FileType db_type =
-      user ? orv::kFileTypeUser : orv::kFileTypeGeneric;
-  const char* panel = user ? kScratchPanel : nullptr;
-  std::error_code ec;
-  std::filesystem::create_directories(scratch.path() + "/data/vendor/display",
-                                      ec);
-  std::string file_name = user ? std::string("disp_user_calib_data_") + panel
-                               : std::string("velk_calib_data");
-  const std::string scratch_file = "/data/vendor/display/" + file_name + ".xml";
-  std::string reason;
-  if (!WriteWholeFile(scratch.path() + scratch_file, content, &reason)) {
-    *error = "cannot copy to a scratch directory: " + reason;
-    return false;
-  }
-  velk::platform::SetSysroot(scratch.path());
-  bool ok = ReadScratch(db_type, panel, kind, &session.logs(), contents, error);
   session.RestoreRoot();
   if (!ok) {
     // The library's messages name the scratch copy: name the file instead.
-    for (size_t at = error->find(scratch_file); at != std::string::npos;
-         at = error->find(scratch_file, at + name.size())) {
-      error->replace(at, scratch_file.size(), name);
+    for (size_t at = error->find(scratch_path); at != std::string::npos;
+         at = error->find(scratch_path, at + name.size())) {
+      error->replace(at, scratch_path.size(), name);
     }
   }
   return ok;

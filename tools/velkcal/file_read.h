@@ -2,9 +2,9 @@
 // the way it reads a panel's file, for the commands that take files rather
 // than a panel (dump, diff).
 //
-// The database works on the device paths of a panel, so the text is copied
-// into a scratch root, at the first candidate path of the generic file (or
-// of a user file, when its kind says it is one), and read there.
+// The database works on the device paths of a panel, so the text is read
+// from a scratch copy (scratch_file.h) as a generic file, or as a user file
+// when its kind says it is one.
 #ifndef VELK_TOOLS_VELKCAL_FILE_READ_H_
 #define VELK_TOOLS_VELKCAL_FILE_READ_H_
 

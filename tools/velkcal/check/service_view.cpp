@@ -2,15 +2,12 @@
 #include "tools/velkcal/check/service_view.h"
 
 #include <cstring>
-#include <filesystem>
 
-#include "platform/fs.h"
 #include "tools/velkcal/asset_summary.h"
 #include "tools/velkcal/check/mode_lines.h"
-#include "tools/velkcal/files.h"
 #include "tools/velkcal/gamma_table.h"
 #include "tools/velkcal/model/merge_rules.h"
-#include "tools/velkcal/panel_files.h"
+#include "tools/velkcal/scratch_file.h"
 
 namespace velkcal {
 
@@ -20,9 +17,6 @@ namespace {
 // others (the default post-blend capabilities).
 constexpr uint32_t kDefaultIgcEntries = 257;
 constexpr uint32_t kDefaultGcEntries = 1024;
-
-// The panel name of the scratch copy of a file checked alone.
-constexpr char kScratchPanel[] = "velkcal";
 
 std::string Describe(const PanelModel& model, const ModeFate& f) {
   const orv::ModeInfo& info = model.ModeOf(f).mode_info;
@@ -202,33 +196,17 @@ std::vector<Finding> ServiceFindings(const PanelModel& model, FileKind kind,
 std::vector<Finding> ServiceFindingsAlone(const std::string& content,
                                           FileKind kind, LogCapture* logs) {
   if (kind == FileKind::kUser) return {};
-  TempDir scratch;
-  if (scratch.path().empty()) return {};
-  const orv::FileType type = kind == FileKind::kFactory ? orv::kFileTypeFactory
-                                                        : orv::kFileTypeGeneric;
-  std::error_code ec;
-  // The factory file's directory must exist before its paths are made.
-  std::filesystem::create_directories(
-      scratch.path() + "/mnt/vendor/persist/display", ec);
-  std::filesystem::create_directories(scratch.path() + "/data/vendor/display",
-                                      ec);
-  const std::string previous = velk::platform::Sysroot();
-  velk::platform::SetSysroot(scratch.path());
-  std::vector<Finding> findings;
-  std::vector<std::string> paths = CandidatePaths(type, kScratchPanel);
+  ScratchFile scratch(content, kind);
+  if (!scratch.ok()) return {};
+  PanelModel model;
+  ModelOptions options;
+  options.user = false;
   std::string error;
-  if (!paths.empty() &&
-      WriteWholeFile(scratch.path() + paths.front(), content, &error)) {
-    PanelModel model;
-    ModelOptions options;
-    options.user = false;
-    if (BuildPanelModel(kScratchPanel, options, logs, &model, &error) &&
-        model.File(kind).state == FileState::kRead) {
-      findings = ServiceFindings(model, kind, content, false);
-    }
+  if (!BuildPanelModel(ScratchFile::kPanel, options, logs, &model, &error) ||
+      model.File(kind).state != FileState::kRead) {
+    return {};
   }
-  velk::platform::SetSysroot(previous);
-  return findings;
+  return ServiceFindings(model, kind, content, false);
 }
 
 }  // namespace velkcal

@@ -26,13 +26,15 @@ namespace {
 
 constexpr char kCombineProperty[] = "vendor.display.velk.mode_combine";
 
-// The library's "no default" answer of GetDefaultModeId.
+// The library's "no default" answer of GetDefaultModeId, and the file
+// format's "DefaultMode" of no mode.
 constexpr int kNoDefault = -22;
+constexpr int kNoMode = -1;
 
 std::optional<int> DefaultOf(orv::DispDBInterface* storage) {
   if (storage == nullptr) return std::nullopt;
   int id = storage->GetDefaultModeId();
-  if (id == kNoDefault) return std::nullopt;
+  if (id == kNoDefault || id == kNoMode) return std::nullopt;
   return id;
 }
 
