@@ -44,23 +44,27 @@ _velkcal() {
   done
 
   if [ "$COMP_CWORD" -eq 1 ]; then
-    COMPREPLY=($(compgen -W "modes explain check dump plot user help
-      --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "modes explain check dump plot diff report curves
+      user help --help --version" -- "$cur"))
     return
   fi
   local command=${COMP_WORDS[1]}
-  if [ "$command" = user ] || [ "$command" = help ]; then
+  if [ "$command" = user ] || [ "$command" = curves ] ||
+     [ "$command" = help ]; then
     if [ "$COMP_CWORD" -eq 2 ]; then
-      if [ "$command" = user ]; then
-        COMPREPLY=($(compgen -W "list save rename remove default --help" \
-          -- "$cur"))
-      else
-        COMPREPLY=($(compgen -W "modes explain check dump plot user" \
-          -- "$cur"))
-      fi
+      case $command in
+        user)
+          COMPREPLY=($(compgen -W "list save rename remove default --help" \
+            -- "$cur")) ;;
+        curves)
+          COMPREPLY=($(compgen -W "export import --help" -- "$cur")) ;;
+        *)
+          COMPREPLY=($(compgen -W "modes explain check dump plot diff report
+            curves user" -- "$cur")) ;;
+      esac
       return
     fi
-    [ "$command" = user ] && command="user ${COMP_WORDS[2]}"
+    [ "$command" != help ] && command="$command ${COMP_WORDS[2]}"
   fi
 
   case $prev in
@@ -70,9 +74,24 @@ _velkcal() {
     --panel)
       COMPREPLY=($(compgen -W "$(_velkcal_panels "$root")" -- "$cur"))
       return ;;
-    --mode)
+    --mode|--from-mode)
       COMPREPLY=($(compgen -W "$(_velkcal_mode_ids "$root" "$panel" "$cmd")" \
         -- "$cur"))
+      return ;;
+    --against)
+      # A mode to draw against in plot, an older tree in report.
+      if [ "$command" = report ]; then
+        COMPREPLY=($(compgen -d -- "$cur"))
+      else
+        COMPREPLY=($(compgen -W "$(_velkcal_mode_ids "$root" "$panel" \
+          "$cmd")" -- "$cur"))
+      fi
+      return ;;
+    --table)
+      COMPREPLY=($(compgen -W "igc gc" -- "$cur"))
+      return ;;
+    --format)
+      COMPREPLY=($(compgen -W "csv cal" -- "$cur"))
       return ;;
     --type|--from)
       COMPREPLY=($(compgen -W "generic factory user" -- "$cur"))
@@ -93,7 +112,7 @@ _velkcal() {
     "user rename"|"user remove"|"user default")
       COMPREPLY=($(compgen -W "$(_velkcal_mode_ids "$root" "$panel" "$cmd")" \
         -- "$cur")) ;;
-    check|dump)
+    check|dump|diff|"curves import")
       COMPREPLY=($(compgen -f -- "$cur")) ;;
   esac
 }
