@@ -210,7 +210,8 @@ std::string PanelDeltaText(const PanelDelta& delta, int indent) {
     text += in + "colour mode " + d.key + ": " + DeltaKindName(d.kind);
     if (d.kind == DeltaKind::kRemoved && !d.before_source.empty()) {
       text += " (it came from " + d.before_source + ")";
-    } else if (!d.after_source.empty() && d.after_source != d.before_source) {
+    } else if (!d.after_source.empty() && !d.before_source.empty() &&
+               d.after_source != d.before_source) {
       text += " (now from " + d.after_source + ")";
     } else if (!d.after_source.empty()) {
       text += " (from " + d.after_source + ")";
