@@ -15,6 +15,7 @@
 #include "platform/properties.h"
 #include "service/velk_kez_interface.h"
 #include "tests/support/temp_root.h"
+#include "tests/tools/example_tree.h"
 #include "tests/tools/velkcal_json.h"
 #include "tests/tools/velkcal_runner.h"
 
@@ -93,19 +94,8 @@ nlohmann::json VelkcalModes(const nlohmann::json& doc) {
 }
 
 // A copy of the example device tree as the filesystem root.
-class VelkcalTest : public ::testing::Test {
+class VelkcalTest : public velk::test::ExampleTree {
  protected:
-  void SetUp() override {
-    fs::copy(VELK_EXAMPLE_DIR, root_.dir(), fs::copy_options::recursive);
-  }
-
-  // velkcal with --root set to the copy.
-  RunResult Run(std::vector<std::string> args) const {
-    args.push_back("--root");
-    args.push_back(root_.dir());
-    return Velkcal(args);
-  }
-
   // velkcal's `modes --json` over the tree lists exactly the colour modes
   // that the service of this process lists over it (both without merging).
   void ExpectModesAsTheService(const std::string& panel) const {
@@ -113,12 +103,6 @@ class VelkcalTest : public ::testing::Test {
     nlohmann::json doc = ValidJson(args, Run(args).out);
     EXPECT_EQ(VelkcalModes(doc), ServiceModes(panel)) << doc.dump(2);
   }
-
-  std::string Host(const std::string& device_path) const {
-    return root_.Host(device_path);
-  }
-
-  velk::test::TempRoot root_;
 };
 
 // --- golden outputs ------------------------------------------------------

@@ -3,9 +3,6 @@
 
 namespace velkcal {
 
-namespace {
-
-// The length of the UTF-8 sequence at `i`, or 0 when it is not one.
 size_t Utf8Length(const std::string& s, size_t i) {
   const unsigned char c = static_cast<unsigned char>(s[i]);
   size_t n = c < 0x80         ? 1
@@ -15,12 +12,13 @@ size_t Utf8Length(const std::string& s, size_t i) {
                               : 0;
   if (n == 0 || i + n > s.size()) return 0;
   for (size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return 0;
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
   }
+  // Overlong two-byte forms and code points above U+10FFFF are not UTF-8.
+  if (n == 2 && c < 0xC2) return 0;
+  if (n == 4 && c > 0xF4) return 0;
   return n;
 }
-
-}  // namespace
 
 std::string XmlEscape(const std::string& text) {
   std::string out;

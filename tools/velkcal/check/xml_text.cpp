@@ -4,30 +4,14 @@
 #include <cctype>
 #include <cstdio>
 
+#include "tools/velkcal/markup.h"
+
 namespace velkcal {
 
 namespace {
 
 // Beyond this many of one kind, the count is given instead.
 constexpr int kShownPerKind = 5;
-
-// The length of the UTF-8 sequence at `i`, or 0 when it is not one.
-size_t Utf8Length(const std::string& s, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = c < 0x80         ? 1
-             : (c >> 5) == 6  ? 2
-             : (c >> 4) == 14 ? 3
-             : (c >> 3) == 30 ? 4
-                              : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
-  }
-  // Overlong two-byte forms and code points above U+10FFFF are not UTF-8.
-  if (n == 2 && c < 0xC2) return 0;
-  if (n == 4 && c > 0xF4) return 0;
-  return n;
-}
 
 bool IsNameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
