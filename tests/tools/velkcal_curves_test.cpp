@@ -120,6 +120,32 @@ TEST_F(CurvesTest, DryRunSaysWhatWouldBeSavedAndWritesNothing) {
   EXPECT_EQ(root_.ReadFile(velk::test::kExampleUser), before);
 }
 
+// A file written by another tool's conventions: comments, keywords of its
+// own, fields in another order, "\r\n", and fewer sets than the table has
+// entries.
+TEST_F(CurvesTest, ImportsAForeignCalFile) {
+  const std::string file = File("measured.cal");
+  WriteText(file,
+            "CAL\r\n# measured on the bench\r\nDESCRIPTOR \"panel #4\"\r\n"
+            "KEYWORD \"DEVICE_GAMMA\"\r\nDEVICE_GAMMA \"2.2\"\r\n"
+            "NUMBER_OF_FIELDS 4\r\nBEGIN_DATA_FORMAT\r\n"
+            "RGB_I RGB_B RGB_G RGB_R\r\nEND_DATA_FORMAT\r\n"
+            "NUMBER_OF_SETS 3\r\nBEGIN_DATA\r\n0 0 0 0\r\n"
+            "0.5 0.25 0.25 0.25\r\n1 1 1 1\r\nEND_DATA\r\n");
+  RunResult r = Run({"curves", "import", file, "--panel", "demo", "--from-mode",
+                     "2", "--table", "gc", "--name", "Measured"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("(3 rows resampled to 1024 entries; "),
+            std::string::npos)
+      << r.out;
+  const std::string table = RawTable("2001", "gc");
+  // Entry 1023 is input 1; the middle of the table lies on the line from
+  // (0.5, 0.25) to (1, 1).
+  EXPECT_NE(table.find("\n1023,1023,1023,1023\n"), std::string::npos);
+  EXPECT_NE(table.find("\n767,639,639,639\n"), std::string::npos) << table;
+}
+
 TEST_F(CurvesTest, RefusesWhatItCannotUse) {
   const std::string bad = File("bad.cal");
   WriteText(bad,

@@ -232,6 +232,28 @@ TEST_F(PanelDiffTest, SaysWhatTheDeviceOffersDifferently) {
   EXPECT_EQ(doc["counts"]["removed"], 1);
 }
 
+// plot with two trees draws the same mode of both, or their difference.
+TEST_F(PanelDiffTest, PlotDrawsAModeAgainstTheOldTree) {
+  EditGeneric([](std::string* x) {
+    SetByte(x, 1, 7, 43 * 4, "FF");
+    SetByte(x, 1, 7, 43 * 4 + 1, "0F");
+  });
+  std::vector<std::string> args = {
+      "plot", "--root", root_.dir(), "--root", after_.dir(), "--panel",
+      "demo", "--mode", "1",         "-o",     "-"};
+  RunResult overlay = velk::test::RunProgram(VELKCAL_PATH, args);
+  EXPECT_EQ(overlay.status, 0) << overlay.err;
+  EXPECT_NE(overlay.out.find(">dashed: generic mode 1 &quot;sRGB&quot; of " +
+                             root_.dir() + "<"),
+            std::string::npos);
+  args.push_back("--difference");
+  RunResult diff = velk::test::RunProgram(VELKCAL_PATH, args);
+  EXPECT_EQ(diff.status, 0) << diff.err;
+  EXPECT_NE(diff.out.find(">R (c0): largest +4025 at entry 40<"),
+            std::string::npos);
+  EXPECT_NE(diff.out.find(">G (c1): no difference<"), std::string::npos);
+}
+
 TEST_F(PanelDiffTest, ATreeWithoutThePanelIsTrouble) {
   velk::test::TempRoot empty;
   RunResult r = velk::test::RunProgram(
