@@ -64,8 +64,8 @@ const char* const kModeNames[] = {"generic mode 0 \"Natural\"",
 
 const char* const kFindings[] = {
     "line 5: warning: no factory mode merges into this mode",
-    "line 38: warning: no factory mode merges into this mode: the generic mode "
-    "is an HDR mode",
+    ("line 38: warning: no factory mode merges into this mode: the generic "
+     "mode is an HDR mode"),
     "line 60: warning: the service does not list this mode"};
 
 TEST_F(ReportTest, StandsAloneAndSaysWhatChanged) {
