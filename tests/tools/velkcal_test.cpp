@@ -799,7 +799,8 @@ TEST(Help, EveryCommandDescribesItself) {
   RunResult overview = Velkcal({"--help"});
   ASSERT_EQ(overview.status, 0);
   for (const char* command :
-       {"modes", "explain", "check", "dump", "plot", "user list", "user save",
+       {"modes", "explain", "check", "dump", "plot", "diff", "report",
+        "curves export", "curves import", "user list", "user save",
         "user rename", "user remove", "user default"}) {
     EXPECT_NE(overview.out.find(std::string("  ") + command + " "),
               std::string::npos)

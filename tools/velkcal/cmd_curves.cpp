@@ -301,8 +301,7 @@ std::vector<const Command*> CurvesCommands() {
   static const Command import_command = {
       {"curves import",
        "FILE",
-       "save a mode with its inverse-gamma or gamma table read from CSV or "
-       "CAL text as a new app mode",
+       "save a mode with a table read from CSV or CAL text as a new app mode",
        details +
            "\n\nThe new mode is a copy of --from-mode with the table "
            "replaced: resampled\nto the mode's entry count when the file has "

@@ -160,8 +160,8 @@ const Command& DiffCommand() {
   static const Command command = {
       {"diff",
        "[A.xml B.xml]",
-       "say what changed between two calibration files, or what a panel's "
-       "device offers differently between two trees",
+       "say what changed between two files, or what a device offers "
+       "differently",
        "With two files: modes are matched by id; a mode whose name changed is "
        "shown as "
        "renamed.\nFor each mode every attribute that differs, each feature "
