@@ -1539,6 +1539,26 @@ TEST_F(VelkcalTest, AnEditKeepsCommentsUnknownAttributesAndTheBom) {
   EXPECT_EQ(after.find('\r'), std::string::npos);
 }
 
+TEST_F(VelkcalTest, CompletionOffersCommandsOptionsPanelsAndModeIds) {
+  // COMP_WORDS as bash fills them for the words typed so far.
+  auto complete = [&](const std::string& words) {
+    const std::string script = std::string("source ") + VELKCAL_COMPLETION +
+                               "; COMP_WORDS=(" + VELKCAL_PATH + " " + words +
+                               "); COMP_CWORD=$((${#COMP_WORDS[@]}-1));"
+                               " _velkcal; echo \"${COMPREPLY[*]}\"";
+    return velk::test::RunProgram("/bin/bash", {"-c", script}).out;
+  };
+  const std::string root = root_.dir();
+  EXPECT_EQ(complete("ex"), "explain\n");
+  EXPECT_EQ(complete("user re"), "rename remove\n");
+  EXPECT_EQ(complete("explain --com"), "--combine\n");
+  EXPECT_EQ(complete("modes --root " + root + " --panel ''"), "demo\n");
+  EXPECT_EQ(complete("explain --root " + root + " --panel demo --mode 100"),
+            "1000 1001\n");
+  EXPECT_EQ(complete("user remove --root " + root + " --panel demo 2"),
+            "2 2000\n");
+}
+
 // --- installed like a tool
 // ------------------------------------------------------
 

@@ -26,9 +26,7 @@ _velkcal_mode_ids() {
   {
     "$cmd" explain --root "$root" --panel "$panel" --json 2>/dev/null
     "$cmd" user list --root "$root" --panel "$panel" --json 2>/dev/null
-  } | sed -n 's/^      "mode_id": \(-\{0,1\}[0-9]*\),$/\1/p;
-              s/^    "mode_id": \(-\{0,1\}[0-9]*\),$/\1/p;
-              s/^          "mode_id": \(-\{0,1\}[0-9]*\),$/\1/p' | sort -un
+  } | grep -o '"mode_id": -\{0,1\}[0-9]*' | sed 's/.* //' | sort -un
 }
 
 _velkcal() {
