@@ -1557,6 +1557,12 @@ TEST_F(VelkcalTest, CompletionOffersCommandsOptionsPanelsAndModeIds) {
             "1000 1001\n");
   EXPECT_EQ(complete("user remove --root " + root + " --panel demo 2"),
             "2 2000\n");
+  EXPECT_EQ(complete("curves ex"), "export\n");
+  EXPECT_EQ(complete("curves export --table ''"), "igc gc\n");
+  EXPECT_EQ(complete("curves import --from-m"), "--from-mode\n");
+  EXPECT_EQ(complete("plot --root " + root + " --panel demo --against 100"),
+            "1000 1001\n");
+  EXPECT_EQ(complete("re"), "report\n");
 }
 
 // --- installed like a tool
