@@ -123,6 +123,23 @@ TEST_F(ReportTest, RendersInAHeadlessBrowser) {
   EXPECT_GT(std::filesystem::file_size(shot), 10000u);
 }
 
+TEST_F(ReportTest, AFileTheServiceSkipsIsAFindingOnThePage) {
+  // Written by path: the root's own helpers follow the platform root,
+  // which the old tree's took over.
+  std::ofstream(root_.dir() + velk::test::kExampleGeneric, std::ios::binary)
+      << "<Calib_Data>\n  <Disp_Modes NumModes=\"1\">\n";
+  const std::string page = std::string(VELK_ARTEFACT_DIR) + "/skipped.html";
+  RunResult r = Run({"report", "--panel", "demo", "-o", page});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the service skips this file"), std::string::npos)
+      << r.err;
+  const std::string html = ReadText(page);
+  EXPECT_NE(html.find("Merging off: 2 colour modes"), std::string::npos);
+  EXPECT_NE(html.find("the service skips this file: line 2: not well-formed "
+                      "XML"),
+            std::string::npos);
+}
+
 TEST_F(ReportTest, RefusesWhatItCannotDo) {
   EXPECT_EQ(Run({"report", "--panel", "demo"}).status, 2);
   RunResult none = Run({"report", "--panel", "nosuch", "-o", "-"});

@@ -92,15 +92,21 @@ int RunReport(Session& session) {
     doc["panel"] = session.panel();
     doc["merging"] = combine;
     doc["against"] = old_root != nullptr ? Json(*old_root) : Json(nullptr);
+    doc["warnings"] = WarningsJson(combine ? on : off);
     PrintJson(doc);
-  } else if (*out != "-") {
-    std::printf(
-        "%s: %s, %zu colour modes with merging off, %zu with merging "
-        "on\n",
-        out->c_str(), PanelSubject(session.panel()).c_str(),
-        off.color_modes.size(), on.color_modes.size());
+  } else {
+    PrintWarnings(combine ? on : off);
+    if (*out != "-") {
+      std::printf(
+          "%s: %s, %zu colour modes with merging off, %zu with "
+          "merging on\n",
+          out->c_str(), PanelSubject(session.panel()).c_str(),
+          off.color_modes.size(), on.color_modes.size());
+    }
   }
-  return kExitOk;
+  // As modes and explain: a file the service skips is a finding, which
+  // the page shows too.
+  return (combine ? on : off).warnings.empty() ? kExitOk : kExitFinding;
 }
 
 }  // namespace
@@ -120,7 +126,8 @@ const Command& ReportCommand() {
        "the tree OLD, as `diff --root OLD\n--root DIR` and `diff` of each "
        "file say it. The page has its style sheet\ninline and no script; it "
        "reads offline and prints. FILE is written as\ngiven ('-' is standard "
-       "output), not under --root.",
+       "output), not under --root. As with modes, a file the\nservice skips "
+       "is a finding (exit status 1), on the page and on standard\nerror.",
        {RootOption(),
         PanelOption(),
         {"combine", 0, "",
