@@ -221,6 +221,11 @@ TEST_F(PanelDiffTest, SaysWhatTheDeviceOffersDifferently) {
                 ", merging off: 3 colour modes the same, 1 changed, 1 removed, "
                 "0 added\n");
 
+  nlohmann::json plain = velk::test::ValidJson({"diff"}, Diff({"--json"}).out);
+  ASSERT_EQ(plain["color_modes"].size(), 2u);
+  EXPECT_EQ(plain["color_modes"][0]["assets"][0]["channels"][0]["largest"],
+            4025);
+
   // With merging on, mode 1 takes its inverse gamma from factory mode 1000:
   // the edit changes nothing the device does.
   RunResult merged = Diff({"--combine", "--json"});

@@ -38,33 +38,6 @@ std::string FeatureLine(const FeatureDelta& f) {
   return line;
 }
 
-Json ChannelsJson(const TableDelta& delta) {
-  static const char* const kNames[] = {"R", "G", "B"};
-  Json channels = Json::array();
-  for (int c = 0; c < 3; ++c) {
-    const ChannelDelta& d = delta.channels[c];
-    Json j;
-    j["channel"] = c;
-    j["name"] = kNames[c];
-    j["before_entries"] = d.before_entries;
-    j["after_entries"] = d.after_entries;
-    j["differing"] = d.differing;
-    if (d.differing > 0) {
-      j["largest"] = d.largest;
-      j["entry"] = d.entry;
-      j["before"] = d.before;
-      j["after"] = d.after;
-    } else {
-      j["largest"] = nullptr;
-      j["entry"] = nullptr;
-      j["before"] = nullptr;
-      j["after"] = nullptr;
-    }
-    channels.push_back(j);
-  }
-  return channels;
-}
-
 }  // namespace
 
 std::string DeltaCounts(int same, int changed, int renamed, int removed,
@@ -108,6 +81,33 @@ std::string ModeListDeltaText(const ModeListDelta& delta,
   return text;
 }
 
+Json TableDeltaJson(const TableDelta& delta) {
+  static const char* const kNames[] = {"R", "G", "B"};
+  Json channels = Json::array();
+  for (int c = 0; c < 3; ++c) {
+    const ChannelDelta& d = delta.channels[c];
+    Json j;
+    j["channel"] = c;
+    j["name"] = kNames[c];
+    j["before_entries"] = d.before_entries;
+    j["after_entries"] = d.after_entries;
+    j["differing"] = d.differing;
+    if (d.differing > 0) {
+      j["largest"] = d.largest;
+      j["entry"] = d.entry;
+      j["before"] = d.before;
+      j["after"] = d.after;
+    } else {
+      j["largest"] = nullptr;
+      j["entry"] = nullptr;
+      j["before"] = nullptr;
+      j["after"] = nullptr;
+    }
+    channels.push_back(j);
+  }
+  return channels;
+}
+
 Json ChangesJson(const std::vector<Change>& changes) {
   Json list = Json::array();
   for (const Change& c : changes) {
@@ -138,7 +138,7 @@ Json ModeDeltasJson(const ModeListDelta& delta) {
       j["feature_type"] = f.type;
       j["change"] = DeltaKindName(f.kind);
       j["changes"] = ChangesJson(f.changes);
-      j["channels"] = f.table ? ChannelsJson(f.channels) : Json(nullptr);
+      j["channels"] = f.table ? TableDeltaJson(f.channels) : Json(nullptr);
       j["bytes_differing"] = f.bytes_differing;
       j["first_byte"] =
           f.bytes_differing > 0 ? Json(f.first_byte) : Json(nullptr);

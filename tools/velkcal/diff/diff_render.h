@@ -25,6 +25,9 @@ std::string ModeListDeltaText(const ModeListDelta& delta,
                               int indent);
 
 Json ChangesJson(const std::vector<Change>& changes);
+// The three channels of a table's differences, one shape wherever a table
+// is compared.
+Json TableDeltaJson(const TableDelta& delta);
 // The modes that are not the same, as an array.
 Json ModeDeltasJson(const ModeListDelta& delta);
 Json CountsJson(const ModeListDelta& delta);

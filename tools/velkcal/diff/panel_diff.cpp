@@ -141,20 +141,7 @@ Json AssetJson(const AssetDelta& d) {
   j["change"] = DeltaKindName(d.kind);
   j["before"] = d.before.empty() ? Json(nullptr) : Json(d.before);
   j["after"] = d.after.empty() ? Json(nullptr) : Json(d.after);
-  Json channels = nullptr;
-  if (d.table) {
-    channels = Json::array();
-    for (int c = 0; c < 3; ++c) {
-      const ChannelDelta& x = d.channels.channels[c];
-      Json k;
-      k["channel"] = c;
-      k["differing"] = x.differing;
-      k["largest"] = x.differing > 0 ? Json(x.largest) : Json(nullptr);
-      k["entry"] = x.differing > 0 ? Json(x.entry) : Json(nullptr);
-      channels.push_back(k);
-    }
-  }
-  j["channels"] = channels;
+  j["channels"] = d.table ? TableDeltaJson(d.channels) : Json(nullptr);
   return j;
 }
 
