@@ -100,6 +100,7 @@ TEST_F(CurvesTest, DryRunSaysWhatWouldBeSavedAndWritesNothing) {
   EXPECT_NE(r.err.find("warning: channel G (c1) is not monotonic: entry 129"),
             std::string::npos)
       << r.err;
+  EXPECT_EQ(velk::test::LineCount(r.err), 2) << r.err;  // each warning once
   EXPECT_NE(r.err.find("warning: 37 values clamped to the code range 0 to "
                        "4095"),
             std::string::npos)

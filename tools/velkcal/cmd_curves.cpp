@@ -260,8 +260,10 @@ int RunImport(Session& session) {
   details["resampled"] = fitted.resampled;
   details["codes_changed"] = changed;
   if (!session.json()) std::printf("%s\n", what.c_str());
+  // The text form said the warnings as they came; the JSON document
+  // carries them.
   return SaveAsAppMode(session, found.mode.get(), *name, false, details,
-                       warnings);
+                       session.json() ? warnings : std::vector<std::string>());
 }
 
 }  // namespace
