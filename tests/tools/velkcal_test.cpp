@@ -976,6 +976,12 @@ std::string ColourGamutModes() {
                "", 0)});
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 std::vector<ServiceCase> ServiceCases() {
   return {
       {"MisspeltColorGamutCollides", kPlain, ColourGamutModes(), false, 6,
@@ -1086,6 +1092,18 @@ std::vector<ServiceCase> ServiceCases() {
        "not well-formed XML: the text ends inside an element (cut short?)"},
       {"BinaryData", kPlain, std::string(25 * 1024, '\x01') + '\0', true, 1,
        "not XML (binary data)"},
+      {"TooManyElements", kPlain,
+       "<Calib_Data>" + Repeat("<x/>", 300000) + "</Calib_Data>\n", true, 1,
+       "the library refuses this file: XmlDatabase::LoadFile: File "
+       "(/vendor/etc/velk_calib_data_t.xml) refused: too many elements"},
+      {"NestedTooDeeply", kPlain,
+       "<Calib_Data>" + Repeat("<x>", 2000) + Repeat("</x>", 2000) +
+           "</Calib_Data>\n",
+       true, 1, "not well-formed XML: elements nested too deeply"},
+      {"OneFaultManyTimes", kPlain,
+       "<Calib_Data>\n" + Repeat("<x/>\n", 300) + "</Calib_Data>\n", false, 301,
+       "the same 295 more times up to this line: unknown element \"x\": the "
+       "readers ignore it"},
       {"NegativeDataSize", kPlain,
        CalibrationXml({ModeXml(0, "A", kSrgb,
                                "      <Feature FeatureType=\"2\" "

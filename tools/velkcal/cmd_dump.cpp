@@ -86,22 +86,14 @@ int RunDump(Session& session) {
   const FileKind read_as =
       kind == FileKind::kUser ? FileKind::kUser : FileKind::kGeneric;
   Dump dump;
-  bool ok = false;
-  std::string scratch_path;
   {
     ScratchFile scratch(content, read_as);
     if (!scratch.ok()) return Fail(file, scratch.error());
-    scratch_path = scratch.device_path();
-    ok = ReadScratch(scratch.type(), ScratchFile::kPanel, kind, &session.logs(),
-                     &dump, &reason);
-  }
-  if (!ok) {
-    // The library's messages name the scratch copy: name the file instead.
-    for (size_t at = reason.find(scratch_path); at != std::string::npos;
-         at = reason.find(scratch_path, at + file.size())) {
-      reason.replace(at, scratch_path.size(), file);
+    if (!ReadScratch(scratch.type(), ScratchFile::kPanel, kind, &session.logs(),
+                     &dump, &reason)) {
+      // The library's messages name the scratch copy: name the file.
+      return Fail(file, scratch.Renamed(reason, file));
     }
-    return Fail(file, reason);
   }
 
   const bool payloads = session.args().Flag("payloads");
