@@ -1085,6 +1085,10 @@ std::vector<ServiceCase> ServiceCases() {
        "(XML_ERROR_MISMATCHED_ELEMENT)"},
       {"TextBeforeTheRoot", kPlain, "calibration\n<Calib_Data/>\n", false, 1,
        "text before the root element: other XML tools reject the file"},
+      {"SecondTopLevelElement", kPlain, "<Calib_Data/>\n<Calib_Data/>\n", false,
+       2,
+       "a second top-level element \"Calib_Data\": the readers ignore it, "
+       "other XML tools reject the file"},
       {"UnexpectedText", kPlain, "calibration data\n", true, 1,
        "not well-formed XML: unexpected text (XML_ERROR_PARSING_TEXT)"},
       {"CutShort", kPlain, "<Calib_Data>\n  <Disp_Modes NumModes=\"1\">\n",
