@@ -1021,6 +1021,12 @@ std::string ColourGamutModes() {
                "", 0)});
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
 std::vector<ServiceCase> ServiceCases() {
   return {
       {"MisspeltColorGamutCollides", kPlain, ColourGamutModes(), false, 6,
@@ -1124,6 +1130,10 @@ std::vector<ServiceCase> ServiceCases() {
        "(XML_ERROR_MISMATCHED_ELEMENT)"},
       {"TextBeforeTheRoot", kPlain, "calibration\n<Calib_Data/>\n", false, 1,
        "text before the root element: other XML tools reject the file"},
+      {"SecondTopLevelElement", kPlain, "<Calib_Data/>\n<Calib_Data/>\n", false,
+       2,
+       "a second top-level element \"Calib_Data\": the readers ignore it, "
+       "other XML tools reject the file"},
       {"UnexpectedText", kPlain, "calibration data\n", true, 1,
        "not well-formed XML: unexpected text (XML_ERROR_PARSING_TEXT)"},
       {"CutShort", kPlain, "<Calib_Data>\n  <Disp_Modes NumModes=\"1\">\n",
@@ -1131,6 +1141,18 @@ std::vector<ServiceCase> ServiceCases() {
        "not well-formed XML: the text ends inside an element (cut short?)"},
       {"BinaryData", kPlain, std::string(25 * 1024, '\x01') + '\0', true, 1,
        "not XML (binary data)"},
+      {"TooManyElements", kPlain,
+       "<Calib_Data>" + Repeat("<x/>", 300000) + "</Calib_Data>\n", true, 1,
+       "the library refuses this file: XmlDatabase::LoadFile: File "
+       "(/vendor/etc/velk_calib_data_t.xml) refused: too many elements"},
+      {"NestedTooDeeply", kPlain,
+       "<Calib_Data>" + Repeat("<x>", 2000) + Repeat("</x>", 2000) +
+           "</Calib_Data>\n",
+       true, 1, "not well-formed XML: elements nested too deeply"},
+      {"OneFaultManyTimes", kPlain,
+       "<Calib_Data>\n" + Repeat("<x/>\n", 300) + "</Calib_Data>\n", false, 301,
+       "the same 295 more times up to this line: unknown element \"x\": the "
+       "readers ignore it"},
       {"NegativeDataSize", kPlain,
        CalibrationXml({ModeXml(0, "A", kSrgb,
                                "      <Feature FeatureType=\"2\" "

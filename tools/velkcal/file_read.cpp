@@ -57,27 +57,18 @@ bool ReadCalibrationText(Session& session, const std::string& content,
   // generic one.
   const FileKind read_as =
       kind == FileKind::kUser ? FileKind::kUser : FileKind::kGeneric;
-  bool ok = false;
-  std::string scratch_path;
-  {
-    ScratchFile scratch(content, read_as);
-    if (!scratch.ok()) {
-      *error = scratch.error();
-      return false;
-    }
-    scratch_path = scratch.device_path();
-    ok = ReadScratch(scratch.type(), ScratchFile::kPanel, kind, &session.logs(),
-                     contents, error);
+  ScratchFile scratch(content, read_as);
+  if (!scratch.ok()) {
+    *error = scratch.error();
+    return false;
   }
-  session.RestoreRoot();
-  if (!ok) {
-    // The library's messages name the scratch copy: name the file instead.
-    for (size_t at = error->find(scratch_path); at != std::string::npos;
-         at = error->find(scratch_path, at + name.size())) {
-      error->replace(at, scratch_path.size(), name);
-    }
+  if (!ReadScratch(scratch.type(), ScratchFile::kPanel, kind, &session.logs(),
+                   contents, error)) {
+    // The library's messages name the scratch copy: name the file.
+    *error = scratch.Renamed(*error, name);
+    return false;
   }
-  return ok;
+  return true;
 }
 
 bool ReadCalibrationFile(Session& session, const std::string& file,

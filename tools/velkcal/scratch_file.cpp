@@ -50,6 +50,16 @@ ScratchFile::ScratchFile(const std::string& content, FileKind kind)
   velk::platform::SetSysroot(previous_root_);
 }
 
+std::string ScratchFile::Renamed(std::string text,
+                                 const std::string& shown) const {
+  if (device_path_.empty()) return text;
+  for (size_t at = text.find(device_path_); at != std::string::npos;
+       at = text.find(device_path_, at + shown.size())) {
+    text.replace(at, device_path_.size(), shown);
+  }
+  return text;
+}
+
 ScratchFile::~ScratchFile() {
   if (ok()) velk::platform::SetSysroot(previous_root_);
 }

@@ -35,6 +35,10 @@ class ScratchFile {
   // The device path of the copy, which the library's messages name.
   const std::string& device_path() const { return device_path_; }
 
+  // `text` (a library message) with the copy's path replaced by `shown`,
+  // the name of the file as the user gave it.
+  std::string Renamed(std::string text, const std::string& shown) const;
+
  private:
   TempDir dir_;
   orv::FileType type_;

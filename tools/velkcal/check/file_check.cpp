@@ -52,6 +52,9 @@ std::string ParseErrorWords(const tinyxml2::XMLDocument& doc) {
     case tinyxml2::XML_ERROR_MISMATCHED_ELEMENT:
       words = "an end tag that does not match its start tag";
       break;
+    case tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED:
+      words = "elements nested too deeply";
+      break;
     case tinyxml2::XML_ERROR_PARSING:
       words = "the text ends inside an element (cut short?)";
       break;
@@ -182,9 +185,8 @@ std::vector<Finding> Run(const std::string& content, FileKind kind) {
           "another top-level \"Luts\" element: only the first is read");
     }
   }
-  std::stable_sort(
-      list.findings().begin(), list.findings().end(),
-      [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  list.Finish();
+  SortFindings(&list.findings());
   return list.findings();
 }
 

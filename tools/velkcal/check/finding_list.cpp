@@ -8,6 +8,10 @@ namespace velkcal {
 
 namespace {
 
+// A file with one fault in every element would otherwise give a line per
+// element.
+constexpr int kShownPerText = 5;
+
 bool PlainDecimal(const std::string& s) {
   size_t start = !s.empty() && s[0] == '-' ? 1 : 0;
   if (start == s.size()) return false;
@@ -38,11 +42,30 @@ Number ReadNumber(const tinyxml2::XMLElement* el, const char* name) {
 }
 
 void FindingList::Error(int line, std::string text) {
-  findings_.push_back({line, true, std::move(text)});
+  Add(line, true, std::move(text));
 }
 
 void FindingList::Warning(int line, std::string text) {
-  findings_.push_back({line, false, std::move(text)});
+  Add(line, false, std::move(text));
+}
+
+void FindingList::Add(int line, bool error, std::string text) {
+  Repeats& r = repeats_[text];
+  r.error = r.error || error;
+  r.last_line = line;
+  if (++r.count > kShownPerText) return;
+  findings_.push_back({line, error, std::move(text)});
+}
+
+void FindingList::Finish() {
+  for (const auto& r : repeats_) {
+    if (r.second.count <= kShownPerText) continue;
+    findings_.push_back({r.second.last_line, r.second.error,
+                         "the same " +
+                             std::to_string(r.second.count - kShownPerText) +
+                             " more times up to this line: " + r.first});
+  }
+  repeats_.clear();
 }
 
 void FindingList::WarnUnclean(const Number& n, const char* name) {

@@ -6,6 +6,7 @@
 #include <tinyxml2.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,22 @@ class FindingList {
   // unsigned attribute (which reads as a huge number) what it reads as.
   static std::string Negative(const Number& n);
 
+  // Adds, for each text given more often than is shown, one finding that
+  // counts the rest; call once, after the last finding.
+  void Finish();
+
   std::vector<Finding>& findings() { return findings_; }
 
  private:
+  struct Repeats {
+    bool error = false;
+    int count = 0;
+    int last_line = 0;
+  };
+  void Add(int line, bool error, std::string text);
+
   std::vector<Finding> findings_;
+  std::map<std::string, Repeats> repeats_;
 };
 
 }  // namespace velkcal

@@ -61,13 +61,22 @@ void CheckNames(const tinyxml2::XMLElement* el, bool root, FindingList* out) {
   }
 }
 
+namespace {
+
+// Text that is more than blanks between the top-level nodes.
+bool IsText(const tinyxml2::XMLNode* n) {
+  const XMLText* text = n->ToText();
+  return text != nullptr &&
+         std::string(text->Value()).find_first_not_of(" \t\r\n") !=
+             std::string::npos;
+}
+
+}  // namespace
+
 void CheckAroundRoot(const tinyxml2::XMLElement* root, FindingList* out) {
   for (const tinyxml2::XMLNode* n = root->PreviousSibling(); n;
        n = n->PreviousSibling()) {
-    const XMLText* text = n->ToText();
-    if (text != nullptr &&
-        std::string(text->Value()).find_first_not_of(" \t\r\n") !=
-            std::string::npos) {
+    if (IsText(n)) {
       out->Warning(n->GetLineNum(),
                    "text before the root element: other XML tools reject the "
                    "file");
@@ -84,10 +93,7 @@ void CheckAroundRoot(const tinyxml2::XMLElement* root, FindingList* out) {
                        "file");
       return;
     }
-    const XMLText* text = n->ToText();
-    if (text != nullptr &&
-        std::string(text->Value()).find_first_not_of(" \t\r\n") !=
-            std::string::npos) {
+    if (IsText(n)) {
       out->Warning(n->GetLineNum(),
                    "text after the root element: other XML tools reject the "
                    "file");

@@ -11,6 +11,13 @@ namespace velkcal {
 
 namespace {
 
+bool HasError(const std::vector<Finding>& findings) {
+  for (const Finding& f : findings) {
+    if (f.error) return true;
+  }
+  return false;
+}
+
 void Append(std::vector<Finding>* to, std::vector<Finding> more) {
   to->insert(to->end(), more.begin(), more.end());
   SortFindings(to);
@@ -26,7 +33,9 @@ FileReport CheckOneFile(const std::string& path, const std::string& host_path,
   std::string content;
   if (!ReadRegularFile(host_path, &content, &report.read_error)) return report;
   report.findings = CheckCalibration(content, kind);
-  Append(&report.findings, ServiceFindingsAlone(content, kind, logs));
+  Append(&report.findings,
+         ServiceFindingsAlone(path, content, kind, HasError(report.findings),
+                              logs));
   return report;
 }
 
@@ -58,6 +67,8 @@ bool CheckPanel(const std::string& panel, LogCapture* logs,
     if (file->state == FileState::kRead) {
       Append(&report.findings,
              ServiceFindings(model, file->kind, content, both));
+    } else if (!HasError(report.findings)) {
+      Append(&report.findings, RefusalFindings(*file));
     }
     reports->push_back(report);
   }

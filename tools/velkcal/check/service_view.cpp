@@ -193,8 +193,17 @@ std::vector<Finding> ServiceFindings(const PanelModel& model, FileKind kind,
   return Viewer(model, kind, content, merging_applies).Run();
 }
 
-std::vector<Finding> ServiceFindingsAlone(const std::string& content,
-                                          FileKind kind, LogCapture* logs) {
+std::vector<Finding> RefusalFindings(const PanelFile& file) {
+  if (file.state != FileState::kUnusable || file.library_error.empty()) {
+    return {};
+  }
+  return {{1, true, "the library refuses this file: " + file.library_error}};
+}
+
+std::vector<Finding> ServiceFindingsAlone(const std::string& path,
+                                          const std::string& content,
+                                          FileKind kind, bool refusal_explained,
+                                          LogCapture* logs) {
   if (kind == FileKind::kUser) return {};
   ScratchFile scratch(content, kind);
   if (!scratch.ok()) return {};
@@ -202,9 +211,15 @@ std::vector<Finding> ServiceFindingsAlone(const std::string& content,
   ModelOptions options;
   options.user = false;
   std::string error;
-  if (!BuildPanelModel(ScratchFile::kPanel, options, logs, &model, &error) ||
-      model.File(kind).state != FileState::kRead) {
+  if (!BuildPanelModel(ScratchFile::kPanel, options, logs, &model, &error)) {
     return {};
+  }
+  const PanelFile& file = model.File(kind);
+  if (file.state != FileState::kRead) {
+    std::vector<Finding> refusal;
+    if (!refusal_explained) refusal = RefusalFindings(file);
+    for (Finding& f : refusal) f.text = scratch.Renamed(f.text, path);
+    return refusal;
   }
   return ServiceFindings(model, kind, content, false);
 }

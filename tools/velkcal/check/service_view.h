@@ -25,12 +25,21 @@ std::vector<Finding> ServiceFindings(const PanelModel& model, FileKind kind,
                                      const std::string& content,
                                      bool merging_applies);
 
+// The error of a file the library refuses with an error of its own (its
+// size or shape, say), which the text checks may not see; none when the
+// file was read, or holds no modes without the library objecting.
+std::vector<Finding> RefusalFindings(const PanelFile& file);
+
 // The service's view of one file alone: the file is placed in a scratch
 // root as the only file of its kind and a model is built there. Nothing
-// for a user file (the service does not list its modes) or for a file the
-// library cannot read (the text checks say why).
-std::vector<Finding> ServiceFindingsAlone(const std::string& content,
-                                          FileKind kind, LogCapture* logs);
+// for a user file (the service does not list its modes); for a file the
+// library refuses, RefusalFindings unless `refusal_explained` (the text
+// checks found an error).
+// `path` names the file in the findings.
+std::vector<Finding> ServiceFindingsAlone(const std::string& path,
+                                          const std::string& content,
+                                          FileKind kind, bool refusal_explained,
+                                          LogCapture* logs);
 
 }  // namespace velkcal
 

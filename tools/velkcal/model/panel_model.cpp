@@ -56,6 +56,7 @@ void ReadHostFile(const std::string& panel, FileKind kind, LogCapture* logs,
   if (!read.modes) {
     file->state = FileState::kUnusable;
     file->problem = read.error;
+    file->library_error = read.library_error;
     return;
   }
   file->state = FileState::kRead;

@@ -38,13 +38,16 @@ struct PanelFile {
   // Every device path the library tries, in order.
   std::vector<std::string> candidates;
   FileState state = FileState::kMissing;
-  std::string
-      problem;  // kUnusable: why, in the library's and the checker's words
+  // kUnusable: why, in the library's and the checker's words.
+  std::string problem;
+  // kUnusable: the library's own error message, "" when it gave none (a
+  // file without modes).
+  std::string library_error;
   // The display modes as the storage read them, before any merge. For the
   // user file, as the user storage reads each of them.
   std::vector<std::unique_ptr<orv::DispMode>> modes;
-  std::optional<int>
-      default_mode;  // "DefaultMode", absent when the file has none
+  // "DefaultMode", absent when the file names none.
+  std::optional<int> default_mode;
 };
 
 // One offer of a generic mode to a factory mode.
