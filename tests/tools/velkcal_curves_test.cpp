@@ -128,7 +128,7 @@ TEST_F(CurvesTest, ImportsAForeignCalFile) {
   const std::string file = File("measured.cal");
   WriteText(file,
             "CAL\r\n# measured on the bench\r\nDESCRIPTOR \"panel #4\"\r\n"
-            "KEYWORD \"DEVICE_GAMMA\"\r\nDEVICE_GAMMA \"2.2\"\r\n"
+            "KEYWORD \"TARGET_EXPONENT\"\r\nTARGET_EXPONENT \"2.2\"\r\n"
             "NUMBER_OF_FIELDS 4\r\nBEGIN_DATA_FORMAT\r\n"
             "RGB_I RGB_B RGB_G RGB_R\r\nEND_DATA_FORMAT\r\n"
             "NUMBER_OF_SETS 3\r\nBEGIN_DATA\r\n0 0 0 0\r\n"
