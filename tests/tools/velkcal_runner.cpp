@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern char** environ;
@@ -16,6 +17,12 @@ extern char** environ;
 namespace velk::test {
 
 namespace {
+
+#ifdef VELK_EMULATOR_ARGV
+// A cross build runs its programs under the emulator that runs the tests,
+// started here rather than through the kernel's binfmt registration.
+constexpr const char* kEmulator[] = {VELK_EMULATOR_ARGV};
+#endif
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -51,7 +58,11 @@ RunResult RunProgram(const std::string& program,
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(&e[0]);
   envp.push_back(nullptr);
-  std::vector<std::string> argv_store = {program};
+  std::vector<std::string> argv_store;
+#ifdef VELK_EMULATOR_ARGV
+  argv_store.assign(std::begin(kEmulator), std::end(kEmulator));
+#endif
+  argv_store.push_back(program);
   argv_store.insert(argv_store.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_store) argv.push_back(&a[0]);
@@ -66,7 +77,8 @@ RunResult RunProgram(const std::string& program,
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execve(program.c_str(), argv.data(), envp.data());
+    // The emulator is named as a command; the programs by their paths.
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   int status = 0;
