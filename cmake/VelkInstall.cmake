@@ -39,7 +39,7 @@ install(FILES
   COMPONENT development
 )
 
-foreach(pc velk-mode-parser velk-platform)
+foreach(pc ${velk_install_targets})
   configure_file(${PROJECT_SOURCE_DIR}/cmake/templates/${pc}.pc.in
                  ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
   install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc
@@ -57,6 +57,21 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL runtime development)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The packages hold the target's code: label them with the target's Debian
+# architecture, not the build machine's (which CPack would take).
+# (A value given on the command line stands.)
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" velk_processor)
+if(CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+elseif(velk_processor MATCHES "^(aarch64|arm64)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+elseif(velk_processor MATCHES "^(x86_64|amd64)$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+elseif(velk_processor MATCHES "^i[3-6]86$")
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE i386)
+else()
+  message(WARNING "No Debian architecture known for the processor "
+    "'${CMAKE_SYSTEM_PROCESSOR}'; set CPACK_DEBIAN_PACKAGE_ARCHITECTURE.")
+endif()
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libvelk-mode-parser1)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS "libtinyxml2-9, libglib2.0-0, libstdc++6")

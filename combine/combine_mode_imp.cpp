@@ -21,6 +21,10 @@ constexpr int kMaxGenericModeId = 999;
 constexpr int kMinFactoryModeId = 1000;
 constexpr int kMaxFactoryModeId = 1999;
 
+// A mode's text field in a message: "%.*s" with this width, so that a
+// field without a terminator is read no further than its end.
+constexpr int kTextWidth = kModeStringLength;
+
 bool SameText(const char* a, const char* b) {
   return std::strncmp(a, b, kModeStringLength) == 0;
 }
@@ -50,7 +54,7 @@ int CombineModeImp::CombineMode(DispMode* generic_mode,
     return kCombineNotMerged;
   }
   if (!generic.is_merge) {
-    COMBINE_LOGW("Skip mode merge for mode %s", generic.name);
+    COMBINE_LOGW("Skip mode merge for mode %.*s", kTextWidth, generic.name);
     return kCombineNotMerged;
   }
   if (CheckFeatureOfModeInvalid(kClientFactory, factory_mode)) {
@@ -68,8 +72,8 @@ int CombineModeImp::CombineMode(DispMode* generic_mode,
   }
   const int result = MergeMode(generic_mode, factory_mode);
   if (result != kCombineMerged) {
-    COMBINE_LOGE("Failed to merge color mode: %s with %s", generic.name,
-                 factory.name);
+    COMBINE_LOGE("Failed to merge color mode: %.*s with %.*s", kTextWidth,
+                 generic.name, kTextWidth, factory.name);
     return result;
   }
   return kCombineMerged;

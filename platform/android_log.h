@@ -1,10 +1,15 @@
-// Host stand-in for the device's logging call.
+// The device's logging call: on a device build (VELK_DEVICE_BUILD) the
+// platform's own <android/log.h>, otherwise this host stand-in.
 //
-// __android_log_print writes one line per message to standard error:
-// the priority letter (V D I W E F for priorities 2 to 7), '/', the tag,
+// The stand-in's __android_log_print writes one line per message to standard
+// error: the priority letter (V D I W E F for priorities 2 to 7), '/', the tag,
 // ": " and the message. Tests may divert the lines into a sink instead.
 #ifndef VELK_PLATFORM_ANDROID_LOG_H_
 #define VELK_PLATFORM_ANDROID_LOG_H_
+
+#ifdef VELK_DEVICE_BUILD
+#include <android/log.h>
+#else
 
 #include "platform/export.h"
 
@@ -46,5 +51,7 @@ VELK_PLATFORM_API char LogPriorityLetter(int prio);
 
 }  // namespace velk::platform
 #endif
+
+#endif  // VELK_DEVICE_BUILD
 
 #endif  // VELK_PLATFORM_ANDROID_LOG_H_

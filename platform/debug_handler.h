@@ -1,4 +1,6 @@
-// Host stand-in for the display stack's debug-log handler.
+// The display stack's debug-log handler: on a device build
+// (VELK_DEVICE_BUILD) the stack's own <display/debug_handler.h>, otherwise
+// this host stand-in.
 //
 // The library reads the two globals afresh at every message and calls three
 // entries of the handler's virtual table: 0 (Error), 2 (Warning) and 4 (Info).
@@ -6,6 +8,10 @@
 // captures or redirects messages overrides ErrorV, WarningV, InfoV and DebugV.
 #ifndef VELK_PLATFORM_DEBUG_HANDLER_H_
 #define VELK_PLATFORM_DEBUG_HANDLER_H_
+
+#ifdef VELK_DEVICE_BUILD
+#include <display/debug_handler.h>
+#else
 
 #include <cstdarg>
 #include <cstdint>
@@ -50,5 +56,7 @@ class VELK_PLATFORM_API DebugHandler {
 };
 
 }  // namespace display
+
+#endif  // VELK_DEVICE_BUILD
 
 #endif  // VELK_PLATFORM_DEBUG_HANDLER_H_

@@ -78,6 +78,25 @@ int Stat(const char* device_path, struct stat* st) {
   return ::stat(p.c_str(), st);
 }
 
+int Lstat(const char* device_path, struct stat* st) {
+  std::string p = HostPath(device_path);
+  if (!Allowed(FsOp::kStat, p)) return -1;
+  return ::lstat(p.c_str(), st);
+}
+
+ssize_t ReadLink(const char* device_path, char* buf, size_t size) {
+  std::string p = HostPath(device_path);
+  if (!Allowed(FsOp::kReadLink, p)) return -1;
+  return ::readlink(p.c_str(), buf, size);
+}
+
+int Link(const char* from_device_path, const char* to_device_path) {
+  std::string from = HostPath(from_device_path);
+  std::string to = HostPath(to_device_path);
+  if (!Allowed(FsOp::kLink, to)) return -1;
+  return ::link(from.c_str(), to.c_str());
+}
+
 int Open(const char* device_path, int flags, mode_t mode) {
   std::string p = HostPath(device_path);
   if (!Allowed(FsOp::kOpen, p)) return -1;

@@ -43,12 +43,19 @@ enum class FsOp {
   kRename,
   kUnlink,
   kListDirectory,
+  kReadLink,
+  kLink,
 };
 
 #ifdef VELK_DEVICE_BUILD
 
 inline std::string HostPath(const char* device_path) { return device_path; }
 inline int Stat(const char* p, struct stat* st) { return ::stat(p, st); }
+inline int Lstat(const char* p, struct stat* st) { return ::lstat(p, st); }
+inline ssize_t ReadLink(const char* p, char* buf, size_t size) {
+  return ::readlink(p, buf, size);
+}
+inline int Link(const char* from, const char* to) { return ::link(from, to); }
 inline int Open(const char* p, int flags, mode_t mode) {
   return ::open(p, flags, mode);
 }
@@ -88,8 +95,15 @@ VELK_PLATFORM_API std::string Sysroot();
 using FaultHook = std::function<int(FsOp op, const std::string& host_path)>;
 VELK_PLATFORM_API void SetFaultHook(FaultHook hook);
 
-// POSIX calls on device paths, with POSIX results and errno.
+// POSIX calls on device paths, with POSIX results and errno. The target of
+// a symbolic link that ReadLink returns is a device path too (resolved under
+// the root when absolute), as on the device. Lstat is hooked as kStat.
 VELK_PLATFORM_API int Stat(const char* device_path, struct stat* st);
+VELK_PLATFORM_API int Lstat(const char* device_path, struct stat* st);
+VELK_PLATFORM_API ssize_t ReadLink(const char* device_path, char* buf,
+                                   size_t size);
+VELK_PLATFORM_API int Link(const char* from_device_path,
+                           const char* to_device_path);
 VELK_PLATFORM_API int Open(const char* device_path, int flags, mode_t mode);
 VELK_PLATFORM_API FILE* Fopen(const char* device_path, const char* mode);
 VELK_PLATFORM_API ssize_t Write(int fd, const void* data, size_t len);

@@ -1,11 +1,16 @@
-// Host stand-in for the device's system-property store.
+// The device's system-property call: on a device build (VELK_DEVICE_BUILD)
+// the device's own <cutils/properties.h>, otherwise this host stand-in.
 //
-// The store is read once, at first use, from the file named by the
+// The stand-in's store is read once, at first use, from the file named by the
 // environment variable VELK_PROPERTY_FILE: lines "key=value", with '#'
 // comments and blank lines ignored. Without the variable or the file there
 // are no properties. property_set changes the store of this process only.
 #ifndef VELK_PLATFORM_PROPERTIES_H_
 #define VELK_PLATFORM_PROPERTIES_H_
+
+#ifdef VELK_DEVICE_BUILD
+#include <cutils/properties.h>
+#else
 
 #include "platform/export.h"
 
@@ -29,5 +34,7 @@ VELK_PLATFORM_API int property_set(const char* key, const char* value);
 #ifdef __cplusplus
 }
 #endif
+
+#endif  // VELK_DEVICE_BUILD
 
 #endif  // VELK_PLATFORM_PROPERTIES_H_

@@ -1,17 +1,52 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing.
-# Uses sudo when not run as root.
+# Installs the Debian packages the build needs, only those that are missing:
+# the host's compilers, tools and libraries, and for the aarch64 build the
+# cross toolchain, the emulator and the arm64 development packages (adding
+# the arm64 architecture to dpkg when it is missing). Uses sudo when not run
+# as root.
 set -euo pipefail
 
+native=$(dpkg --print-architecture)
+cross=arm64
+
+# Packages for the build machine's architecture.
 packages=(
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   libtinyxml2-dev libglib2.0-dev libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev chromium
+  android-liblog-dev
+  g++-aarch64-linux-gnu qemu-user
+  chromium
+)
+# Packages of the aarch64 target: its libraries, and the pkg-config wrapper
+# of its triplet (aarch64-linux-gnu-pkg-config, from pkgconf).
+cross_packages=(
+  libtinyxml2-dev libglib2.0-dev libgtest-dev libgmock-dev android-liblog-dev
+  pkgconf
+)
+# Packages of no architecture (headers only), which serve both builds and
+# are asked for by their plain name.
+common_packages=(
+  nlohmann-json3-dev
 )
 
-missing=()
+# Every package is asked for with its architecture: once both are installed,
+# dpkg-query reports both for an unqualified name, and a name installed for
+# one architecture only would pass for the other.
+wanted=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  wanted+=("$p:$native")
+done
+if [ "$native" != "$cross" ]; then
+  for p in "${cross_packages[@]}"; do
+    wanted+=("$p:$cross")
+  done
+fi
+
+wanted+=("${common_packages[@]}")
+
+missing=()
+for p in "${wanted[@]}"; do
+  if [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" != installed ]; then
     missing+=("$p")
   fi
 done
@@ -20,11 +55,15 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
+if [ "$native" != "$cross" ] && ! dpkg --print-foreign-architectures | grep -qx "$cross"; then
+  echo "Adding the $cross architecture"
+  $sudo dpkg --add-architecture "$cross"
+fi
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -q
 $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

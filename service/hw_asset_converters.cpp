@@ -7,8 +7,10 @@
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "service/service_log.h"
 #include "service/velk_mode_parser.h"
@@ -30,6 +32,37 @@ constexpr uint32_t kDitherStrengthMask = 0xf;
 constexpr uint32_t kMaxTableEntries = 1024;
 // An inverse-gamma table is padded with the largest 12-bit code.
 constexpr uint32_t kIgcPadValue = 4095;
+
+// An allocator whose memory starts out zero. A record with a constructor of
+// its own (the gamma record) is not zero-initialised by make_shared, so its
+// padding would carry old heap content to the caller; built in zeroed
+// memory, every byte a member does not set stays zero, as in the records
+// without one.
+template <typename T>
+struct ZeroedAllocator {
+  using value_type = T;
+  ZeroedAllocator() = default;
+  template <typename U>
+  ZeroedAllocator(const ZeroedAllocator<U>&) {}  // NOLINT: rebinding
+  T* allocate(size_t n) {
+    void* p = ::operator new(n * sizeof(T));
+    std::memset(p, 0, n * sizeof(T));
+    // The compiler may take the storage of an object as undefined until its
+    // constructor runs and drop the zeroing as a dead store; this empty
+    // statement, which may read all memory, keeps it.
+    asm volatile("" : : "r"(p) : "memory");
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { ::operator delete(p); }
+  template <typename U>
+  bool operator==(const ZeroedAllocator<U>&) const {
+    return true;
+  }
+  template <typename U>
+  bool operator!=(const ZeroedAllocator<U>&) const {
+    return false;
+  }
+};
 
 // Word `index` of a payload, read without assuming alignment.
 uint32_t PayloadWord(const uint8_t* data, uint32_t index) {
@@ -136,7 +169,8 @@ int VelkModeParser::SetGammaTableAsset(const char* op,
                 static_cast<int>(num_entries));
     return -22;
   }
-  auto config = std::make_shared<GammaPostBlendConfig>(num_entries);
+  auto config = std::allocate_shared<GammaPostBlendConfig>(
+      ZeroedAllocator<GammaPostBlendConfig>(), num_entries);
   hw_asset->name = name;
   hw_asset->size = config->size;
   hw_asset->config = config;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "debuglog/debug_log.h"
+#include "xmldb/mode_record_check.h"
 #include "xmldb/xml_database.h"
 
 // Most messages of this storage carry "Host: " after the operation's name;
@@ -221,6 +222,17 @@ int VelkHostXmlStorage::SaveModes(DispModes* modes) {
   if (modes == nullptr) {
     HOST_LOGE("input modes struct is null");
     return kInvalid;
+  }
+  // A mode the readers would refuse makes the whole file unreadable: it is
+  // refused before the file is opened.
+  for (int i = 0; modes->modes != nullptr && i < modes->num_modes; ++i) {
+    const DispMode& mode = modes->modes[i];
+    ModeRecordFault fault;
+    if (!ModeRecordReadable(mode, &fault)) {
+      HOST_LOGE("Mode (%d) not saved: its %s %u is above %u.",
+                mode.mode_info.mode_id, fault.field, fault.value, fault.limit);
+      return kInvalid;
+    }
   }
   const int result = EditAndSave(db_, __func__, [&] {
     if (db_->AddModes(modes) == 0) return true;

@@ -8,6 +8,9 @@
 #include <new>
 
 #include "debuglog/debug_log.h"
+#include "records/array_count.h"
+#include "xmldb/mode_list_query.h"
+#include "xmldb/mode_record_check.h"
 #include "xmldb/xml_database.h"
 
 #define MOBILE_LOGE(fmt, ...) \
@@ -94,6 +97,14 @@ int VelkMobileXmlStorage::SaveMode(DispMode* mode) {
     MOBILE_LOGE("Cannot modify factory mode (%d)", mode_id);
     return kInvalid;
   }
+  // So is a mode the readers would refuse: with it in the file, no mode of
+  // the file could be read.
+  ModeRecordFault fault;
+  if (!ModeRecordReadable(*mode, &fault)) {
+    MOBILE_LOGE("Mode (%d) not saved: its %s %u is above %u.", mode_id,
+                fault.field, fault.value, fault.limit);
+    return kInvalid;
+  }
   if (db_->EditFile() != 0) {
     MOBILE_LOGE("Failed to open file for editing.");
     return kInvalid;
@@ -101,10 +112,25 @@ int VelkMobileXmlStorage::SaveMode(DispMode* mode) {
 
   if (mode_id < 0) {
     ListPtr list(db_->EnumerateModes());
+    if (list == nullptr && ModeElementCount(*db_) > 0) {
+      // Modes that cannot be listed cannot be checked for a free id or a
+      // free name either.
+      MOBILE_LOGE("Modes of the file cannot be listed. Cannot add new mode.");
+      db_->CloseFile();
+      return kInvalid;
+    }
     if (list == nullptr) {
       MOBILE_LOGI("No modes exisitng in the file. Using start idx: %d",
                   kAppModeIdStart);
       mode_id = kAppModeIdStart;
+    } else if (list->num_modes >= kMaxListedModes) {
+      // One more and the file could no longer be listed.
+      MOBILE_LOGE(
+          "File holds %d modes, the most it can list. Cannot add new "
+          "mode.",
+          list->num_modes);
+      db_->CloseFile();
+      return kInvalid;
     } else if (ModeNameExists(mode->mode_info.name, list.get())) {
       MOBILE_LOGE(
           "Mode name (%s) already exists. Cannot add new mode with same name",
@@ -161,8 +187,9 @@ int VelkMobileXmlStorage::GetNextAppModeId(ModeInfoList* list) {
     return kAppModeIdStart;
   }
   const int count = list->num_modes;
-  // A negative count fails here with the allocator's array-length error.
-  std::unique_ptr<int[]> ids(new int[count]);
+  // A negative count fails here with the array-length error, whatever the
+  // compiler or sanitizer would make of a negative new[] itself.
+  std::unique_ptr<int[]> ids(new int[ArrayCount(count)]);
   for (int i = 0; i < count; ++i) ids[i] = list->modes[i].mode_id;
   std::sort(ids.get(), ids.get() + count);
 

@@ -2,13 +2,13 @@
 #include "xmldb/atomic_file.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,12 +24,49 @@ namespace {
 // apart, and O_EXCL skips names left behind by a crash.
 std::atomic<unsigned> g_temp_counter{0};
 constexpr int kTempNameAttempts = 100;
+// Links followed from path 0 before giving up, as the kernel's own limit.
+constexpr int kMaxLinkHops = 40;
+// Names "<target>.unreadable-<n>" tried for a file kept aside.
+constexpr int kKeepNameAttempts = 1000;
+constexpr char kTempSuffix[] = ".tmp";
+constexpr char kKeptInfix[] = ".unreadable-";
 
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// The file that a write through `path` reaches: `path` itself, or the
+// final target of the symbolic links there, in `target`; 0 or an errno
+// value. A target that does not exist yet is where the file will be made.
+int ResolveLinks(const std::string& path, std::string* target) {
+  std::string current = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat st;
+    if (fs::Lstat(current.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      *target = current;
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      *target = current;
+      return 0;
+    }
+    char text[PATH_MAX];
+    const ssize_t n = fs::ReadLink(current.c_str(), text, sizeof(text));
+    if (n < 0) return errno;
+    if (static_cast<size_t>(n) == sizeof(text)) return ENAMETOOLONG;
+    const std::string link(text, static_cast<size_t>(n));
+    if (link.empty()) return ENOENT;
+    current = link[0] == '/' ? link : Join(DirectoryOf(current), link);
+  }
+  return ELOOP;
 }
 
 int WriteAll(int fd, const char* data, size_t size) {
@@ -54,56 +91,108 @@ int SyncDirectory(const std::string& dir) {
   return err;
 }
 
-// Creates a new temporary file beside `path`; the descriptor, or -1 with
+// Creates a new temporary file beside `path` with the permission bits
+// `mode` (less the umask) and locks it: the lock tells a sweeping saver
+// that this one still lives. The lock belongs to the open file, so it is
+// held by `lock_fd`, a second descriptor of it, until that is closed, also
+// after the descriptor returned for writing is. The descriptor, or -1 with
 // the errno value in `err`.
-int CreateTemporary(const std::string& path, std::string* temp_path, int* err) {
+int CreateTemporary(const std::string& path, mode_t mode,
+                    std::string* temp_path, int* lock_fd, int* err) {
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
     *temp_path = path + "." + std::to_string(getpid()) + "-" +
-                 std::to_string(g_temp_counter++) + ".tmp";
+                 std::to_string(g_temp_counter++) + kTempSuffix;
     const int fd = fs::Open(temp_path->c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) {
+                            O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
       *err = errno;
       return -1;
     }
+    // A sweeper may have taken the new file for a dead saver's between its
+    // creation and the lock: it then holds the lock, or has removed the
+    // name. Either way the file is given up (the sweeper removes it) for
+    // another name.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) {
+        fs::Close(fd);
+        continue;
+      }
+      // A filesystem without locks: no sweeper can lock the file either,
+      // so it stays unlocked and is never taken for a dead saver's.
+      return fd;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+      fs::Close(fd);
+      continue;
+    }
+    *lock_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (*lock_fd >= 0) return fd;
+    *err = errno;
+    fs::Close(fd);
+    fs::Unlink(temp_path->c_str());
+    return -1;
   }
   *err = EEXIST;
   return -1;
 }
 
-// Whether `name` is a temporary of `base` ("<base>.<pid>-<n>.tmp") left by
-// a process that no longer runs; its pid in `pid`.
-bool IsStaleTemporary(const std::string& name, const std::string& base) {
+bool AllDigits(const std::string& text, size_t from, size_t to) {
+  if (from >= to) return false;
+  for (size_t i = from; i < to; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+// Whether `name` is exactly a temporary name of `base` as CreateTemporary
+// makes them: "<base>.<digits>-<digits>.tmp".
+bool IsTemporaryName(const std::string& name, const std::string& base) {
   const std::string prefix = base + ".";
-  const std::string suffix = ".tmp";
-  if (name.size() <= prefix.size() + suffix.size() ||
+  const size_t suffix_size = sizeof(kTempSuffix) - 1;
+  if (name.size() <= prefix.size() + suffix_size ||
       name.compare(0, prefix.size(), prefix) != 0 ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      name.compare(name.size() - suffix_size, suffix_size, kTempSuffix) != 0) {
     return false;
   }
-  const char* digits = name.c_str() + prefix.size();
-  char* end = nullptr;
-  const long pid = std::strtol(digits, &end, 10);
-  if (end == digits || *end != '-' || pid <= 0) return false;
-  if (pid == static_cast<long>(getpid())) return false;
-  // A running process (even one that merely reuses the pid) keeps its file.
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  const size_t end = name.size() - suffix_size;
+  const size_t dash = name.find('-', prefix.size());
+  return dash != std::string::npos && dash < end &&
+         AllDigits(name, prefix.size(), dash) && AllDigits(name, dash + 1, end);
 }
 
 // Removes the temporaries of `path` that a process killed in the middle of
 // a save left behind: each is as large as the file and nothing else would
-// ever remove it. Best effort: a failure here does not stop the save.
+// ever remove it. A temporary whose lock can be taken has no live saver
+// (the lock goes with the saver's descriptor, in whatever pid namespace it
+// runs). Best effort: a failure here does not stop the save.
 void RemoveStaleTemporaries(const std::string& path) {
   const std::string dir = DirectoryOf(path);
   const std::string base = path.substr(path.rfind('/') + 1);
   std::vector<std::string> names;
   if (fs::ListDirectory(dir.c_str(), &names) != 0) return;
   for (const std::string& name : names) {
-    if (IsStaleTemporary(name, base)) {
-      fs::Unlink((dir == "/" ? "/" + name : dir + "/" + name).c_str());
+    if (!IsTemporaryName(name, base)) continue;
+    const std::string temp = Join(dir, name);
+    const int fd = fs::Open(temp.c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (fd < 0) continue;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fs::Unlink(temp.c_str());
     }
+    fs::Close(fd);  // releases the lock
   }
+}
+
+// Gives the new file the owner and group of the old one where the process
+// may: root may give any, another user only a group it belongs to. What
+// cannot be given stays the process's own.
+void KeepOwner(int fd, const struct stat& old_stat) {
+  if (::fchown(fd, old_stat.st_uid, old_stat.st_gid) == 0) return;
+  (void)::fchown(fd, static_cast<uid_t>(-1), old_stat.st_gid);
 }
 
 }  // namespace
@@ -117,31 +206,54 @@ void AtomicFile::Discard() {
   fd_ = -1;
   if (!temp_path_.empty()) fs::Unlink(temp_path_.c_str());
   temp_path_.clear();
+  ReleaseLock();
+}
+
+void AtomicFile::ReleaseLock() {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 int AtomicFile::Open() {
+  error_ = ResolveLinks(path_, &target_);
+  if (error_ != 0) return error_;
   struct stat old_stat;
-  const bool keep_mode =
-      fs::Stat(path_.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode);
-  if (keep_mode) {
+  const bool keep_attributes =
+      fs::Stat(target_.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode);
+  if (keep_attributes) {
     // A rename would replace a write-protected file as well; keep the
     // protection that writing the file in place would have honoured.
-    const int probe = fs::Open(path_.c_str(), O_WRONLY | O_CLOEXEC, 0);
+    const int probe = fs::Open(target_.c_str(), O_WRONLY | O_CLOEXEC, 0);
     if (probe < 0) {
       error_ = errno;
       return error_;
     }
     fs::Close(probe);
   }
-  RemoveStaleTemporaries(path_);
-  fd_ = CreateTemporary(path_, &temp_path_, &error_);
+  RemoveStaleTemporaries(target_);
+  // A new file gets what fopen would give it; a replacement starts private
+  // and takes the old file's bits below.
+  fd_ = CreateTemporary(target_, keep_attributes ? 0600 : 0666, &temp_path_,
+                        &lock_fd_, &error_);
   if (fd_ < 0) {
     temp_path_.clear();  // nothing was created
+    const bool refused = error_ == EACCES || error_ == EPERM;
+    if (refused && keep_attributes && !keep_old_) {
+      // The directory takes no new file, but the file may be written: write
+      // it in place, as a plain save would have.
+      fd_ = fs::Open(target_.c_str(), O_WRONLY | O_CLOEXEC, 0);
+      if (fd_ < 0) return error_;
+      in_place_ = true;
+      error_ = 0;
+    }
     return error_;
   }
-  if (keep_mode && ::fchmod(fd_, old_stat.st_mode & 07777) != 0) {
-    error_ = errno;
-    Discard();
+  if (keep_attributes) {
+    KeepOwner(fd_, old_stat);
+    if (::fchmod(fd_, old_stat.st_mode & 07777) != 0) {
+      error_ = errno;
+      Discard();
+    }
   }
   return error_;
 }
@@ -149,24 +261,56 @@ int AtomicFile::Open() {
 int AtomicFile::Write(const char* data, size_t size) {
   if (error_ == 0 && fd_ < 0) error_ = EBADF;
   if (error_ == 0) error_ = WriteAll(fd_, data, size);
+  if (error_ == 0) written_ += static_cast<off_t>(size);
   if (error_ != 0) Discard();
   return error_;
+}
+
+// Keeps the old file under a new name beside it: a second link, so that
+// path 0 is never without a file; kept_path_ names it. 0 or an errno value;
+// a file that is gone by now needs no keeping.
+int AtomicFile::KeepOldAside() {
+  for (int n = 1; n <= kKeepNameAttempts; ++n) {
+    const std::string kept = target_ + kKeptInfix + std::to_string(n);
+    if (fs::Link(target_.c_str(), kept.c_str()) == 0) {
+      kept_path_ = kept;
+      return 0;
+    }
+    if (errno == ENOENT) return 0;
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
 }
 
 int AtomicFile::Commit() {
   if (error_ == 0 && fd_ < 0) error_ = EBADF;
   if (error_ != 0) return error_;
+  if (in_place_) {
+    // The old content may have been longer.
+    if (::ftruncate(fd_, written_) != 0) error_ = errno;
+    if (error_ == 0 && fs::Fsync(fd_) != 0) error_ = errno;
+    if (fs::Close(fd_) != 0 && error_ == 0) error_ = errno;
+    fd_ = -1;
+    return error_;
+  }
   if (fs::Fsync(fd_) != 0) error_ = errno;
   if (fs::Close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
-  if (error_ == 0 && fs::Rename(temp_path_.c_str(), path_.c_str()) != 0)
+  if (error_ == 0 && keep_old_) error_ = KeepOldAside();
+  if (error_ == 0 && fs::Rename(temp_path_.c_str(), target_.c_str()) != 0) {
     error_ = errno;
+    if (!kept_path_.empty()) fs::Unlink(kept_path_.c_str());
+    kept_path_.clear();
+  }
   if (error_ != 0) {
     Discard();
     return error_;
   }
   temp_path_.clear();  // renamed: nothing left to remove
-  error_ = SyncDirectory(DirectoryOf(path_));
+  // Held until the rename, so that no sweeper takes the finished temporary
+  // for a dead saver's before it is in place.
+  ReleaseLock();
+  error_ = SyncDirectory(DirectoryOf(target_));
   return error_;
 }
 

@@ -14,17 +14,10 @@
 #include <cstddef>
 #include <string>
 
+#include "xmldb/load_bounds.h"
+
 namespace orv {
 
-// Deepest element nesting accepted; the calibration schema needs five. A
-// parser recurses once per level, so the bound keeps the stack safe.
-constexpr int kMaxXmlNestingDepth = 1000;
-// Most elements accepted in one file. The parser's nodes take several times
-// the text they come from (an element of a few bytes costs about a hundred),
-// so a file made of little else than tags could take many times its size in
-// memory. The largest valid file, 999 modes of 30 features with their LUTs,
-// has about 35,000 elements.
-constexpr long kMaxXmlElements = 262144;
 // Longest body of a numeric character reference ("&#" ... ";"). Longer
 // references are faults in the parser, never needed by a valid file.
 constexpr size_t kMaxCharRefLength = 16;

@@ -5,7 +5,6 @@
 #include <tinyxml2.h>
 
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,6 +15,8 @@
 #include "xmldb/atomic_file.h"
 #include "xmldb/db_log.h"
 #include "xmldb/document_check.h"
+#include "xmldb/piece_printer.h"
+#include "xmldb/save_check.h"
 #include "xmldb/xml_loader.h"
 #include "xmldb/xml_schema.h"
 
@@ -43,48 +44,26 @@ tinyxml2::XMLDocument* NewDocument() {
       tinyxml2::XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE);
 }
 
-// Loads `path` into `doc`; true on success. A file refused by the loader's
-// checks is named in an error of operation `op`; a missing or malformed
-// file is passed over quietly, as the caller moves on or creates it.
-bool LoadPath(const char* op, const char* path, tinyxml2::XMLDocument* doc) {
+// Loads `path` into `doc`. A file refused by the loader's checks is named
+// in an error of operation `op`; a missing or malformed file is passed over
+// quietly, as the caller moves on or creates it.
+XmlLoadResult LoadPath(const char* op, const char* path,
+                       tinyxml2::XMLDocument* doc) {
   const char* reason = "";
-  switch (LoadXmlFile(path, doc, &reason)) {
-    case XmlLoadResult::kLoaded:
-      return true;
-    case XmlLoadResult::kRefused:
-      DB_LOGE_AS(op, "File (%s) refused: %s", path, reason);
-      return false;
-    case XmlLoadResult::kUnreadable:
-    case XmlLoadResult::kMalformed:
-      break;
+  const XmlLoadResult result = LoadXmlFile(path, doc, &reason);
+  if (result == XmlLoadResult::kRefused) {
+    DB_LOGE_AS(op, "File (%s) refused: %s", path, reason);
   }
-  return false;
+  return result;
 }
 
 // The indented form of a document, written to the file as it is printed
 // in pieces of kPieceSize: a file's text is never held whole in memory
 // (printing to memory held it up to twice while the buffer grew, and then
 // wrote it).
-class FilePrinter : public tinyxml2::XMLPrinter {
+class FilePrinter : public PiecePrinter {
  public:
-  explicit FilePrinter(AtomicFile* file)
-      : tinyxml2::XMLPrinter(nullptr, /*compact=*/false), file_(file) {}
-
-  // A text without a character that needs a reference, which is every
-  // payload, goes out in one write. TinyXML-2 looks at each character of
-  // it in turn, and that loop was most of a save. The empty PushText does
-  // the text's bookkeeping (it seals an open element and marks the depth
-  // at which a text was written); the output is byte for byte the same.
-  bool Visit(const tinyxml2::XMLText& text) override {
-    const char* value = text.Value();
-    const size_t plain = std::strcspn(value, "&<>");
-    if (text.CData() || value[plain] != '\0') {
-      return tinyxml2::XMLPrinter::Visit(text);
-    }
-    PushText("", false);
-    Write(value, plain);
-    return true;
-  }
+  explicit FilePrinter(AtomicFile* file) : file_(file) {}
 
   // Writes what is still in the piece: 0 or the first write error.
   int Flush() {
@@ -105,24 +84,6 @@ class FilePrinter : public tinyxml2::XMLPrinter {
     std::memcpy(piece_ + used_, data, size);
     used_ += size;
   }
-  void Putc(char ch) override { Write(&ch, 1); }
-  void Print(const char* format, ...) override {
-    va_list args;
-    va_start(args, format);
-    va_list again;
-    va_copy(again, args);
-    char text[256];
-    const int n = std::vsnprintf(text, sizeof(text), format, args);
-    if (n > 0 && static_cast<size_t>(n) < sizeof(text)) {
-      Write(text, static_cast<size_t>(n));
-    } else if (n > 0) {
-      std::string longer(static_cast<size_t>(n) + 1, '\0');
-      std::vsnprintf(&longer[0], longer.size(), format, again);
-      Write(longer.data(), static_cast<size_t>(n));
-    }
-    va_end(again);
-    va_end(args);
-  }
 
  private:
   static constexpr size_t kPieceSize = 64 * 1024;
@@ -131,19 +92,50 @@ class FilePrinter : public tinyxml2::XMLPrinter {
   char piece_[kPieceSize];
 };
 
+// The user data of an edited document that was started anew because the
+// file at path 0 does not load: its save keeps that file beside the new one.
+char g_replaces_unloadable_file;
+
+bool ReplacesUnloadableFile(const tinyxml2::XMLDocument& doc) {
+  return doc.GetUserData() == &g_replaces_unloadable_file;
+}
+
 // Prints `doc` in the indented form and replaces the file at `path` with
-// it; 0 or an errno value.
-int SaveDocument(const tinyxml2::XMLDocument& doc, const char* path) {
+// it on behalf of operation `op`; 0 or an errno value.
+int SaveDocument(const char* op, const tinyxml2::XMLDocument& doc,
+                 const char* path) {
+  // A file the loader would refuse must not replace one it takes: the
+  // calibration would then be lost for every later read and edit.
+  LoadBoundExcess excess;
+  if (!FitsLoadBounds(doc, &excess)) {
+    DB_LOGE_AS(op,
+               "Not saving %s: its %s would be %llu, above the %llu the "
+               "loader accepts",
+               path, excess.bound, excess.value, excess.limit);
+    return EFBIG;
+  }
   AtomicFile file(path);
+  if (ReplacesUnloadableFile(doc)) file.KeepOldFile();
   int err = file.Open();
   if (err != 0) return err;
+  if (file.in_place()) {
+    DB_LOGI_AS(op,
+               "The directory of %s refuses new files: the file is written "
+               "in place.",
+               file.target().c_str());
+  }
   {
     std::unique_ptr<FilePrinter> printer(new (std::nothrow) FilePrinter(&file));
     if (printer == nullptr) return ENOMEM;
     doc.Print(printer.get());
     err = printer->Flush();
   }
-  return err != 0 ? err : file.Commit();
+  if (err == 0) err = file.Commit();
+  if (err == 0 && !file.kept_path().empty()) {
+    DB_LOGW_AS(op, "File (%s) did not load; it is kept as %s",
+               file.target().c_str(), file.kept_path().c_str());
+  }
+  return err;
 }
 
 // Whether nothing would be lost by creating `path` anew: it does not exist,
@@ -154,14 +146,27 @@ bool MissingOrEmpty(const char* path) {
   return S_ISREG(st.st_mode) && st.st_size == 0;
 }
 
+// Whether `path` is a regular file (through links) that is not empty.
+bool NonEmptyRegularFile(const char* path) {
+  struct stat st;
+  return velk::platform::Stat(path, &st) == 0 && S_ISREG(st.st_mode) &&
+         st.st_size > 0;
+}
+
+// Gives `doc` what a new file holds: the declaration, a comment and an
+// empty root.
+void FillNewDocument(tinyxml2::XMLDocument* doc) {
+  doc->InsertEndChild(doc->NewDeclaration(kNewFileDeclaration));
+  doc->InsertEndChild(doc->NewComment(kNewFileComment));
+  doc->InsertEndChild(doc->NewElement(schema::kRoot));
+}
+
 // Writes a new file holding the declaration, a comment and an empty root.
 int CreateEmptyFile(const char* path) {
   tinyxml2::XMLDocument* doc = NewDocument();
   if (doc == nullptr) return ENOMEM;
-  doc->InsertEndChild(doc->NewDeclaration(kNewFileDeclaration));
-  doc->InsertEndChild(doc->NewComment(kNewFileComment));
-  doc->InsertEndChild(doc->NewElement(schema::kRoot));
-  const int err = SaveDocument(*doc, path);
+  FillNewDocument(doc);
+  const int err = SaveDocument("EditFile", *doc, path);
   delete doc;
   return err;
 }
@@ -264,7 +269,7 @@ int XmlDatabase::LoadFile() {
     }
     const char* loaded = nullptr;
     for (const char* path : file_paths_) {
-      if (LoadPath(__func__, path, doc_)) {
+      if (LoadPath(__func__, path, doc_) == XmlLoadResult::kLoaded) {
         loaded = path;
         break;
       }
@@ -289,10 +294,31 @@ int XmlDatabase::EditFile() {
     return -22;
   }
   const char* path = file_paths_[0];
-  if (!LoadPath(__func__, path, doc_)) {
-    // Only a missing (or empty) file is replaced by a new one: a file that
-    // is there but does not load still holds somebody's calibration, and an
-    // edit must not wipe it.
+  const XmlLoadResult loaded = LoadPath(__func__, path, doc_);
+  // A file that is there but holds nothing the library reads (refused, not
+  // well-formed, or without an element) still holds somebody's data: the
+  // edit starts from a new document, and its save keeps that file beside
+  // the new one, so that the file can be edited again and nothing is lost.
+  // A file that merely could not be read now is left alone.
+  const bool unloadable = loaded == XmlLoadResult::kRefused ||
+                          loaded == XmlLoadResult::kMalformed ||
+                          (loaded == XmlLoadResult::kLoaded &&
+                           doc_->FirstChildElement() == nullptr);
+  if (unloadable && NonEmptyRegularFile(path)) {
+    delete doc_;
+    doc_ = NewDocument();
+    if (doc_ == nullptr) {
+      DB_LOGE("Failed to create new TiXmlDocument object.");
+      return -22;
+    }
+    FillNewDocument(doc_);
+    doc_->SetUserData(&g_replaces_unloadable_file);
+    DB_LOGI(
+        "File (%s) does not load: editing a new document; a save keeps the "
+        "file beside it.",
+        path);
+  } else if (loaded != XmlLoadResult::kLoaded) {
+    // Only a missing (or empty) file is created anew.
     if (!MissingOrEmpty(path)) {
       DB_LOGE("Failed to load file: %s", path);
       return CloseFailed(&doc_);
@@ -302,7 +328,7 @@ int XmlDatabase::EditFile() {
       DB_LOGE("Failed to save file: %s", path);
       return CloseFailed(&doc_);
     }
-    if (!LoadPath(__func__, path, doc_)) {
+    if (LoadPath(__func__, path, doc_) != XmlLoadResult::kLoaded) {
       DB_LOGE("Failed to load file: %s", path);
       return CloseFailed(&doc_);
     }
@@ -319,7 +345,7 @@ int XmlDatabase::SaveAndCloseFile() {
     return -22;
   }
   const char* path = file_paths_[0];
-  const int err = SaveDocument(*doc_, path);
+  const int err = SaveDocument(__func__, *doc_, path);
   int result = 0;
   if (err != 0) {
     DB_LOGE("Failed to save file: %s, result %d, error %s", path,

@@ -70,13 +70,23 @@ class VELK_EXPORT XmlDatabase {
   // next path is tried.
   int LoadFile();
   // (Re)opens path 0 for editing, creating the file when path 0 is missing
-  // or empty: 0 or -22. A path-0 file that is there but does not load is
-  // left alone and the edit fails ("Failed to load file"). The new file is written like a save.
+  // or empty: 0 or -22. The new file is written like a save. A regular
+  // path-0 file that is there but does not load is not read: the edit
+  // starts from a new document (declaration, comment, empty root), and its
+  // save keeps that file beside the new one, renamed
+  // "<name>.unreadable-<n>" (the library never removes it). Anything else
+  // at path 0 that does not load fails the edit ("Failed to load file").
   int EditFile();
   // Writes the document to path 0 and releases it: 0 or -22. The whole text
-  // goes to a temporary file beside path 0 that is synced and renamed over
-  // it, so the file holds either the old or the new document; on a failure
-  // the old file stays as it was. Its permission bits are kept.
+  // goes to a temporary file beside path 0 (beside the final target when
+  // path 0 is a symbolic link) that is synced and renamed over it, so the
+  // file holds either the old or the new document; on a failure the old
+  // file stays as it was. Its permission bits, and its owner and group
+  // where the process may give them, are kept. Where the folder takes no
+  // new file but the file may be written, it is written in place instead.
+  // A document the loader would refuse once saved (above one of its bounds:
+  // size, elements, attributes, nesting) is not written: -22 and an error
+  // naming the bound.
   int SaveAndCloseFile();
   // Does nothing; the document stays loaded.
   void CloseFile();
@@ -86,9 +96,9 @@ class VELK_EXPORT XmlDatabase {
   // top_luts_): valid until the next GetMode (resp. GetLuts) that replaces
   // them, or the database's destruction; the caller never frees them.
   ModeInfoList* EnumerateModes();
-  // A "NumModes" below 0 or above 999 (the bound of EnumerateModes) is
-  // refused (null, error "Invalid number of modes"), so that the list stays
-  // small whatever the file holds.
+  // A "NumModes" below 0, or more than 999 above the number of "Mode"
+  // elements, is refused (null, error "Invalid number of modes"), so that
+  // the list stays near the size of the file whatever the count says.
   DispModes* ReadModes();
   // Fills the mode's LUT set from the "Luts" child of its own "Mode"
   // element, where AddMode writes it. A second "Feature" of one type takes

@@ -9,6 +9,7 @@
 #include "xmldb/db_log.h"
 #include "xmldb/document_check.h"
 #include "xmldb/hex_codec.h"
+#include "xmldb/mode_list_query.h"
 #include "xmldb/xml_database.h"
 #include "xmldb/xml_schema.h"
 
@@ -217,6 +218,21 @@ bool ReadFeatures(const char* op, const XMLElement* element, DispMode* mode,
 
 }  // namespace
 
+int CountModeElements(const XMLElement* list) {
+  int count = 0;
+  for (const XMLElement* e = list->FirstChildElement(schema::kMode);
+       e != nullptr; e = e->NextSiblingElement(schema::kMode)) {
+    ++count;
+  }
+  return count;
+}
+
+int ModeElementCount(const XmlDatabase& db) {
+  if (db.doc_ == nullptr || db.root_node_ == nullptr) return 0;
+  const XMLElement* list = schema::ModeList(db.root_node_);
+  return list != nullptr ? CountModeElements(list) : 0;
+}
+
 ModeInfoList* XmlDatabase::EnumerateModes() {
   if (!HasDocument(*this, __func__)) return nullptr;
   XMLElement* list = schema::ModeList(root_node_);
@@ -269,13 +285,14 @@ DispModes* XmlDatabase::ReadModes() {
       schema::IntAttribute(list, schema::kDefaultMode, 0);
   DB_LOGI("num_modes(%d), default_mode(%d) is successfully read", num_modes,
           default_mode);
-  // The list is sized by the declared count, which has the summary
-  // reader's bound: no file of more modes can be enumerated or edited, and
-  // a list is never larger than 999 modes however large the file. (A file
-  // of hundreds of thousands of small modes took ten times its size in
-  // records here, and the service's merge and listing of them, quadratic in
-  // their number, held its lock for minutes.)
-  if (num_modes < 0 || num_modes > schema::kMaxNumModes) {
+  // The list is sized by the declared count, so the count must not ask
+  // for more than the file can fill: modes beyond the "Mode" elements are
+  // default ones, and a file never needs more than 999 of those (every
+  // generic id). The elements themselves are bounded by the loader, so the
+  // list stays near the size of the file. (999 as a fixed bound refused
+  // the 1000 modes of ids 0 to 999 that a save writes.)
+  if (num_modes < 0 ||
+      num_modes - schema::kMaxNumModes > CountModeElements(list)) {
     DB_LOGE("Invalid number of modes: %d", num_modes);
     return nullptr;
   }

@@ -1,6 +1,7 @@
 // The merge rules of the real combiner, reached through the factory.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,6 +230,38 @@ TEST_F(CombineModeTest, NullGenericModeIsInvalid) {
       log.Texts('E'),
       std::vector<std::string>{"CombineMode::CombineMode: Invalid parameters"});
   EXPECT_EQ(Snapshot(factory), factory_before);
+}
+
+// A mode name that fills its whole field without a terminator reaches the
+// merge messages cut at the field's end; the fields after it stay out.
+TEST_F(CombineModeTest, MessagesReadNamesNoFurtherThanTheirField) {
+  const std::string full(orv::kModeStringLength, 'n');
+  orv::DispMode generic, factory;
+  velk::test::MakeGenericMode(generic);
+  velk::test::MakeFactoryMode(factory);
+  for (orv::DispMode* mode : {&generic, &factory}) {
+    std::memcpy(mode->mode_info.name, full.data(), full.size());
+    mode->mode_info.is_default_mode = true;  // a non-zero byte right after
+  }
+  {
+    velk::test::CaptureDebugHandler log;
+    generic.mode_info.is_merge = false;
+    EXPECT_EQ(combiner_->CombineMode(&generic, factory),
+              orv::kCombineNotMerged);
+    EXPECT_EQ(
+        log.Texts('W'),
+        std::vector<std::string>{
+            "CombineMode::CombineMode: Skip mode merge for mode " + full});
+    generic.mode_info.is_merge = true;
+  }
+  delete factory.features[7];
+  factory.features[7] = new orv::DispFeature(false, 7, 16, nullptr);
+  velk::test::CaptureDebugHandler log;
+  EXPECT_EQ(combiner_->CombineMode(&generic, factory), orv::kCombineNotMerged);
+  ASSERT_EQ(log.Texts('E').size(), 2u);
+  EXPECT_EQ(log.Texts('E')[1],
+            "CombineMode::CombineMode: Failed to merge color mode: " + full +
+                " with " + full);
 }
 
 struct MergeFailure {

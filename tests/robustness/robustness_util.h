@@ -1,5 +1,5 @@
-// Helpers of the robustness tests: small mode lists with known payloads, and
-// running a piece of a test in a child process.
+// Helpers of the robustness tests: small mode lists with known payloads (and,
+// from the support code, running a piece of a test in a child process).
 #ifndef VELK_TESTS_ROBUSTNESS_ROBUSTNESS_UTIL_H_
 #define VELK_TESTS_ROBUSTNESS_ROBUSTNESS_UTIL_H_
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "records/disp_mode.h"
+#include "tests/support/child_process.h"
 
 namespace velk::test {
 
@@ -23,17 +24,6 @@ std::unique_ptr<orv::DispModes> MakeModes(orv::ModeType type, int first_id,
 // One such mode, made with DispMode::Init (so it owns an empty LUT set).
 std::unique_ptr<orv::DispMode> MakeMode(int id, const std::string& name,
                                         uint32_t payload, uint8_t salt);
-
-// What a child process reports: the text it wrote (empty when all went
-// well) and whether it ended normally.
-struct ChildResult {
-  std::string text;
-  bool exited = false;
-};
-
-// Runs `fn` in a forked child. The child writes fn's result to a pipe and
-// leaves with _exit(0); the parent waits and collects it.
-ChildResult RunInChild(const std::function<std::string()>& fn);
 
 // The resident memory of this process now and at its peak, in kB
 // (VmRSS and VmHWM of /proc/self/status).

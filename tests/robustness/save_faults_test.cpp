@@ -55,6 +55,10 @@ const char* OpName(FsOp op) {
       return "unlink";
     case FsOp::kListDirectory:
       return "list directory";
+    case FsOp::kReadLink:
+      return "read link";
+    case FsOp::kLink:
+      return "link";
   }
   return "?";
 }
@@ -264,9 +268,12 @@ TEST_P(SaveFaultTest, EveryFailingCallOfTheSaveLeavesTheOldFile) {
     const std::string what = std::string("failing call ") + std::to_string(k) +
                              " (" + OpName(calls[k]) + ")";
     const bool writing = k >= write_from && k <= put_in_place;
+    // A refused temporary is a folder that takes no new file: the file,
+    // which may be written, is then written in place.
+    const bool in_place = k == write_from && ErrnoFor(calls[k]) == EACCES;
     // A fault outside the writing of the new file (a look-up, a probe, a
     // clean-up) may leave the save intact; then the new file is in place.
-    if (rc == 0 && !writing) {
+    if (rc == 0 && (!writing || in_place)) {
       EXPECT_TRUE(root_.ReadFile(GetParam().file) == fresh) << what;
       EXPECT_EQ(root_.ListDir(kDir), Basename(GetParam().file)) << what;
       continue;
@@ -285,13 +292,25 @@ TEST_P(SaveFaultTest, MissingDirectory) {
   EXPECT_FALSE(root_.Exists(kDir));
 }
 
+// A read-only folder takes no temporary; the file, which may be written, is
+// then written in place. With the file write-protected too, nothing is.
 TEST_P(SaveFaultTest, ReadOnlyDirectory) {
   if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
   ASSERT_EQ(::chmod(root_.Host(kDir).c_str(), 0555), 0);
-  velk::test::CaptureDebugHandler log;
   int rc = GetParam().run();
   ::chmod(root_.Host(kDir).c_str(), 0755);
-  ExpectRefused(rc, log, "read-only folder", nullptr);
+  EXPECT_EQ(rc, 0);
+  EXPECT_NE(root_.ReadFile(GetParam().file), old_);
+  EXPECT_TRUE(Loadable(GetParam().file));
+  EXPECT_EQ(root_.ListDir(kDir), Basename(GetParam().file));
+
+  Restore();
+  ASSERT_EQ(::chmod(root_.Host(GetParam().file).c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(root_.Host(kDir).c_str(), 0555), 0);
+  velk::test::CaptureDebugHandler log;
+  rc = GetParam().run();
+  ::chmod(root_.Host(kDir).c_str(), 0755);
+  ExpectRefused(rc, log, "read-only folder and file", nullptr);
 }
 
 // A real full disk: a small tmpfs over the folder, in a mount namespace of

@@ -2,8 +2,12 @@
 // record, and what each record holds.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <ostream>
+#include <tuple>
+#include <vector>
 
 #include "service/velk_mode_parser.h"
 #include "tests/service/service_test_util.h"
@@ -279,6 +283,60 @@ TEST_F(GammaConverterTest, WithoutPayloadTheTablesStayEmpty) {
   EXPECT_FALSE(Config().enable);
   EXPECT_TRUE(Config().c0.empty());
   EXPECT_FALSE(Config().dither_enable);
+}
+
+// The offsets of the bytes of `config` that no member holds.
+std::vector<size_t> PaddingOf(const GammaPostBlendConfig& config) {
+  std::vector<bool> held(sizeof(config), false);
+  auto hold = [&](const void* member, size_t size) {
+    const size_t at =
+        static_cast<size_t>(static_cast<const char*>(member) -
+                            reinterpret_cast<const char*>(&config));
+    for (size_t i = 0; i < size; ++i) held[at + i] = true;
+  };
+  hold(&config.size, sizeof(config.size));
+  hold(&config.enable, sizeof(config.enable));
+  hold(&config.c0, sizeof(config.c0));
+  hold(&config.c1, sizeof(config.c1));
+  hold(&config.c2, sizeof(config.c2));
+  hold(&config.dither_enable, sizeof(config.dither_enable));
+  hold(&config.dither_strength, sizeof(config.dither_strength));
+  hold(&std::get<0>(config.caps), sizeof(std::get<0>(config.caps)));
+  hold(&std::get<1>(config.caps), sizeof(std::get<1>(config.caps)));
+  hold(&std::get<2>(config.caps).first, sizeof(int64_t));
+  hold(&std::get<2>(config.caps).second, sizeof(int64_t));
+  std::vector<size_t> padding;
+  for (size_t i = 0; i < held.size(); ++i)
+    if (!held[i]) padding.push_back(i);
+  return padding;
+}
+
+// Leaves freed heap blocks of about the record's allocation full of a
+// pattern, so that a record built over one without being zeroed shows it.
+void DirtyTheHeap() {
+  std::vector<void*> blocks;
+  for (size_t size = 128; size <= 256; size += 8) {
+    for (int i = 0; i < 8; ++i) {
+      void* block = std::malloc(size);
+      std::memset(block, 0xa5, size);
+      blocks.push_back(block);
+    }
+  }
+  for (void* block : blocks) std::free(block);
+}
+
+// The gamma record is the one record with a constructor of its own; it
+// still reaches the caller without old heap content in its padding.
+TEST_F(GammaConverterTest, PaddingOfTheRecordIsZero) {
+  for (bool inverse : {true, false}) {
+    SCOPED_TRACE(inverse ? "inverse gamma" : "gamma");
+    DirtyTheHeap();
+    ASSERT_EQ(Convert(inverse, GammaPayload(0, 4)), 0);
+    const std::vector<size_t> padding = PaddingOf(Config());
+    ASSERT_FALSE(padding.empty());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&Config());
+    for (size_t i : padding) EXPECT_EQ(bytes[i], 0) << "byte " << i;
+  }
 }
 
 TEST(ConverterTest, NullArgumentsAreRefusedAndTheAssetIsUntouched) {

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "tests/storage/storage_test_util.h"
 #include "xmldb/xml_database.h"
@@ -364,13 +366,59 @@ TEST_F(HostStorageTest, FailedSaveLeavesTheFileAsItWas) {
   EXPECT_EQ(root_.ListDir(kDataDir), "velk_calib_data_p.xml");
 }
 
-TEST_F(HostStorageTest, SaveIntoReadOnlyDirectoryFails) {
+// Generic ids 0 to 999 allow 1000 modes: a file of them is read back whole.
+TEST_F(HostStorageTest, SavedThousandModesReadBack) {
+  root_.MakeDir(kDataDir);
+  std::vector<ModeSpec> specs;
+  for (int i = 0; i < 1000; ++i) specs.push_back({i, std::to_string(i)});
+  std::unique_ptr<DispModes> modes = MakeModes(specs, 0);
+  ASSERT_EQ(host_->SaveModes(modes.get()), 0);
+  std::unique_ptr<VelkHostXmlStorage> reader(
+      VelkHostXmlStorage::Init(kPanel, false));
+  reader->CacheModes();
+  ASSERT_NE(reader->mode_cache_, nullptr);
+  EXPECT_EQ(reader->mode_cache_->num_modes, 1000);
+  EXPECT_EQ(reader->mode_cache_->modes[999].mode_info.mode_id, 999);
+}
+
+// A record the readers would refuse is refused before the file is opened:
+// with it in the file, the panel would have no modes at all.
+TEST_F(HostStorageTest, SaveRefusesAModeTheReadersWouldRefuse) {
+  WriteGeneric(CalibXml({{1, "a"}}));
+  const std::string before = Generic();
+  for (int spoil = 0; spoil < 2; ++spoil) {
+    std::unique_ptr<DispModes> modes = MakeModes({{1, "b"}, {2, "c"}}, 1);
+    if (spoil == 0) {
+      modes->modes[1].num_features = 30;  // the record's default
+    } else {
+      modes->modes[1].features[2]->feature_type = 31;
+    }
+    FsRecorder calls;
+    EXPECT_EQ(host_->SaveModes(modes.get()), -22);
+    EXPECT_EQ(calls.calls(), 0) << "the file is not opened";
+    EXPECT_TRUE(log_.Has('E', spoil == 0
+                                  ? "VelkXmlStorage::SaveModes: Host: Mode (2) "
+                                    "not saved: its num_features 30 is above "
+                                    "29."
+                                  : "VelkXmlStorage::SaveModes: Host: Mode (2) "
+                                    "not saved: its feature_type 31 is above "
+                                    "29."));
+    EXPECT_EQ(Generic(), before);
+  }
+}
+
+TEST_F(HostStorageTest, SaveIntoReadOnlyDirectoryAndFileFails) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   WriteGeneric(CalibXml({{1, "a"}}));
   const std::string before = Generic();
-  std::filesystem::permissions(root_.Host(kDataDir),
-                               std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::remove);
+  // A writable file in a read-only folder is written in place; with the
+  // file write-protected too, nothing may be written.
+  for (const std::string& path :
+       {std::string(kDataDir), std::string(kGenericPath)}) {
+    std::filesystem::permissions(root_.Host(path),
+                                 std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+  }
   std::unique_ptr<DispModes> modes = MakeModes({{1, "b"}}, 1);
   EXPECT_EQ(host_->SaveModes(modes.get()), -22);
   EXPECT_TRUE(

@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "tests/storage/storage_test_util.h"
 #include "xmldb/xml_database.h"
@@ -101,6 +104,19 @@ TEST_P(MobileSaveModeTest, FollowsItsPath) {
 const std::string kOneApp = CalibXml({{2000, "a"}}, 2000);
 const std::string kGap = CalibXml({{2000, "a"}, {2002, "c"}});
 const std::string kWith2005 = CalibXml({{2000, "a"}, {2005, "old"}});
+// Modes that cannot be listed: more "Mode" elements than "NumModes".
+const std::string kUnlistable = [] {
+  std::string xml = CalibXml({{2000, "a"}, {2001, "mine"}});
+  xml.replace(xml.find("NumModes=\"2\""), 12, "NumModes=\"1\"");
+  return xml;
+}();
+// As many modes as a file can list.
+const std::string kMostModes = [] {
+  std::vector<ModeSpec> modes;
+  for (int i = 0; i < 999; ++i) modes.push_back({2000 + i, std::to_string(i)});
+  return CalibXml(modes);
+}();
+const std::string kNotXml = "not xml <";
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, MobileSaveModeTest,
@@ -136,8 +152,57 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"OverwriteIntoMissingFile", nullptr, 2005, "x", -22, 2005, 'E',
                  "VelkXmlStorage::SaveMode: Mobile: Failed to enumerat modes "
                  "list. No modes existing.",
-                 ""}),
+                 ""},
+        // Without the list neither a free id nor a free name can be found.
+        SaveCase{"NewIntoUnlistableFile", &kUnlistable, -1, "mine", -22, -1,
+                 'E',
+                 "VelkXmlStorage::SaveMode: Mobile: Modes of the file cannot "
+                 "be listed. Cannot add new mode.",
+                 nullptr},
+        SaveCase{"NewIntoFileOfMostModes", &kMostModes, -1, "mine", -22, -1,
+                 'E',
+                 "VelkXmlStorage::SaveMode: Mobile: File holds 999 modes, the "
+                 "most it can list. Cannot add new mode.",
+                 nullptr},
+        SaveCase{"NewIntoFileThatDoesNotLoad", &kNotXml, -1, "mine", 0, 2000,
+                 'W',
+                 "XmlDatabase::SaveAndCloseFile: File "
+                 "(/data/vendor/display/disp_user_calib_data_p.xml) did not "
+                 "load; it is kept as "
+                 "/data/vendor/display/"
+                 "disp_user_calib_data_p.xml.unreadable-1",
+                 "2000:mine"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A record the readers would refuse is refused before the file is opened:
+// with it in the file, no mode of the file could be read.
+TEST_F(MobileStorageTest, SaveRefusesAModeTheReadersWouldRefuse) {
+  root_.MakeDir(kDataDir);
+  struct Case {
+    const char* what;
+    std::function<void(DispMode*)> spoil;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"default num_features", [](DispMode* m) { m->num_features = 30; },
+       "VelkXmlStorage::SaveMode: Mobile: Mode (-1) not saved: its "
+       "num_features 30 is above 29."},
+      {"feature type 30",
+       [](DispMode* m) { m->features[2]->feature_type = 30; },
+       "VelkXmlStorage::SaveMode: Mobile: Mode (-1) not saved: its "
+       "feature_type 30 is above 29."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DispMode mode;
+    SetUpMode(&mode, -1, "mine");
+    AddFeature(&mode, 2, 4);
+    c.spoil(&mode);
+    EXPECT_EQ(user_->SaveMode(&mode), -22);
+    EXPECT_TRUE(Logged('E', c.error));
+    EXPECT_FALSE(root_.Exists(kUserPath)) << "the file is not even created";
+  }
+}
 
 TEST_F(MobileStorageTest, SavedModeReadsBackAsAnAppMode) {
   root_.MakeDir(kDataDir);
@@ -184,6 +249,13 @@ TEST(MobileIdRules, GetNextAppModeId) {
         << ::testing::PrintToString(c.ids);
   }
   EXPECT_EQ(user->GetNextAppModeId(nullptr), -22);
+
+  // A negative count gives the array-length error on every compiler and
+  // under the sanitizers, never an abort or another allocation error.
+  std::unique_ptr<ModeInfoList> broken(
+      ModeInfoList::Init(orv::kModeTypeApp, 1, true, -1));
+  broken->num_modes = -3;
+  EXPECT_THROW(user->GetNextAppModeId(broken.get()), std::bad_array_new_length);
 }
 
 TEST(MobileIdRules, NameAndIdLookups) {
@@ -458,13 +530,18 @@ TEST_F(MobileStorageTest, FailedSaveLeavesTheFileAsItWas) {
   EXPECT_EQ(root_.ListDir(kDataDir), "disp_user_calib_data_p.xml");
 }
 
-TEST_F(MobileStorageTest, SaveIntoReadOnlyDirectoryFails) {
+TEST_F(MobileStorageTest, SaveIntoReadOnlyDirectoryAndFileFails) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   WriteUser(kTwoApps);
   const std::string before = User();
-  std::filesystem::permissions(root_.Host(kDataDir),
-                               std::filesystem::perms::owner_write,
-                               std::filesystem::perm_options::remove);
+  // A writable file in a read-only folder is written in place; with the
+  // file write-protected too, nothing may be written.
+  for (const std::string& path :
+       {std::string(kDataDir), std::string(kUserPath)}) {
+    std::filesystem::permissions(root_.Host(path),
+                                 std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+  }
   EXPECT_EQ(user_->RemoveMode(2000), -22);
   EXPECT_TRUE(
       Logged('E', "VelkXmlStorage::RemoveMode: Mobile: Failed to save file."));

@@ -43,10 +43,10 @@ RunResult Browser(const std::string& chromium,
   std::vector<std::string> args = {kSeconds, chromium};
   args.insert(args.end(), flags.begin(), flags.end());
   if (!Executable(kTimeout)) {
-    return RunProgram(chromium,
-                      std::vector<std::string>(args.begin() + 2, args.end()));
+    return RunHostProgram(
+        chromium, std::vector<std::string>(args.begin() + 2, args.end()));
   }
-  return RunProgram(kTimeout, args);
+  return RunHostProgram(kTimeout, args);
 }
 
 std::string Decode(const std::string& text) {

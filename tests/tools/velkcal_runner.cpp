@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 extern char** environ;
@@ -17,6 +18,12 @@ namespace velk::test {
 
 namespace {
 
+#ifdef VELK_EMULATOR_ARGV
+// A cross build runs its programs under the emulator that runs the tests,
+// started here rather than through the kernel's binfmt registration.
+constexpr const char* kEmulator[] = {VELK_EMULATOR_ARGV};
+#endif
+
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -24,11 +31,8 @@ std::string Slurp(const std::string& path) {
   return ss.str();
 }
 
-}  // namespace
-
-RunResult RunProgram(const std::string& program,
-                     const std::vector<std::string>& args,
-                     const std::string& property_file) {
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& property_file, bool emulated) {
   RunResult result;
   char dir_template[] = "/tmp/velkcal-run-XXXXXX";
   const char* dir = ::mkdtemp(dir_template);
@@ -51,7 +55,13 @@ RunResult RunProgram(const std::string& program,
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(&e[0]);
   envp.push_back(nullptr);
-  std::vector<std::string> argv_store = {program};
+  std::vector<std::string> argv_store;
+#ifdef VELK_EMULATOR_ARGV
+  if (emulated) argv_store.assign(std::begin(kEmulator), std::end(kEmulator));
+#else
+  (void)emulated;
+#endif
+  argv_store.push_back(program);
   argv_store.insert(argv_store.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_store) argv.push_back(&a[0]);
@@ -66,7 +76,8 @@ RunResult RunProgram(const std::string& program,
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    ::execve(program.c_str(), argv.data(), envp.data());
+    // The emulator is named as a command; the programs by their paths.
+    ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   int status = 0;
@@ -79,6 +90,19 @@ RunResult RunProgram(const std::string& program,
   ::unlink(err_path.c_str());
   ::rmdir(dir);
   return result;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program,
+                     const std::vector<std::string>& args,
+                     const std::string& property_file) {
+  return Run(program, args, property_file, true);
+}
+
+RunResult RunHostProgram(const std::string& program,
+                         const std::vector<std::string>& args) {
+  return Run(program, args, "", false);
 }
 
 int LineCount(const std::string& text) {

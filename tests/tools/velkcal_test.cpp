@@ -1562,6 +1562,10 @@ TEST_F(VelkcalTest, AnEditKeepsCommentsUnknownAttributesAndTheBom) {
 }
 
 TEST_F(VelkcalTest, CompletionOffersCommandsOptionsPanelsAndModeIds) {
+#ifdef VELK_EMULATOR_ARGV
+  GTEST_SKIP() << "the completion runs the host's bash, which starts velkcal "
+                  "without the emulator";
+#endif
   // COMP_WORDS as bash fills them for the words typed so far.
   auto complete = [&](const std::string& words) {
     const std::string script = std::string("source ") + VELKCAL_COMPLETION +

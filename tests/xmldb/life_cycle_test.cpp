@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fs.h"
 #include "tests/xmldb/xmldb_fixture.h"
 
 namespace velk::test {
@@ -109,43 +110,90 @@ TEST_F(LifeCycleTest, EditFileCreatesPath0AndIgnoresTheOtherPaths) {
   EXPECT_TRUE(log_.Has('I', std::string("File (") + kPath0 + ") loaded."));
 }
 
-// An edit must never wipe a calibration file that merely fails to load;
-// only a missing or empty path 0 is created anew.
-TEST_F(LifeCycleTest, EditFileKeepsAPath0FileThatDoesNotLoad) {
-  struct Case {
-    const char* content;
-    bool created;
-  } cases[] = {
-      {"<Calib_Data><Disp_Modes NumModes=\"1\">", false},  // cut short
-      {"not xml <", false},
-      {"<!-- no element -->", true /* loads, then has no root */},
-      {"", true},
+// An edit must never wipe a calibration file that fails to load, nor be
+// locked out by it: it starts from a new document, and the save keeps the
+// old file beside the new one. Only a missing or empty path 0 is created
+// anew at once.
+TEST_F(LifeCycleTest, EditOverAPath0FileThatDoesNotLoadKeepsItAside) {
+  const std::string kept = std::string(kPath0) + ".unreadable-1";
+  const char* contents[] = {
+      "<Calib_Data><Disp_Modes NumModes=\"1\">",  // cut short
+      "not xml <",
+      "<!-- no element -->",  // loads, then has no root
   };
-  for (const Case& c : cases) {
-    root_.WriteFile(kPath0, c.content);
+  for (const char* content : contents) {
+    SCOPED_TRACE(content);
+    root_.WriteFile(kPath0, content);
     log_.Clear();
-    auto db = Open();
-    const int result = db->EditFile();
-    if (c.created) {
-      if (std::string(c.content).empty()) {
-        EXPECT_EQ(result, 0) << c.content;
-        EXPECT_NE(root_.ReadFile(kPath0).find("<Calib_Data/>"),
-                  std::string::npos);
-      } else {
-        EXPECT_EQ(result, -22) << c.content;  // no root element
-        EXPECT_EQ(root_.ReadFile(kPath0), c.content);
-      }
-      continue;
+    {
+      // An edit given up changes nothing.
+      auto db = Open();
+      ASSERT_EQ(db->EditFile(), 0);
+      EXPECT_TRUE(log_.Has('I', std::string("File (") + kPath0 +
+                                    ") does not load: editing a new "
+                                    "document; a save keeps the file beside "
+                                    "it."));
+      EXPECT_EQ(db->SetDefaultMode(4), 0);
+      EXPECT_FALSE(log_.Has('I', "Creating new."));
     }
-    EXPECT_EQ(result, -22) << c.content;
-    EXPECT_EQ(db->doc_, nullptr);
-    EXPECT_TRUE(log_.Has('E', std::string("XmlDatabase::EditFile: Failed to "
-                                          "load file: ") +
-                                  kPath0))
-        << c.content;
-    EXPECT_FALSE(log_.Has('I', "Creating new.")) << c.content;
-    EXPECT_EQ(root_.ReadFile(kPath0), c.content) << "the file is left alone";
+    EXPECT_EQ(root_.ReadFile(kPath0), content) << "the file is left alone";
+    EXPECT_EQ(root_.ListDir(kDataDir), "velk_calib_data.xml");
+
+    auto db = Open();
+    ASSERT_EQ(db->EditFile(), 0);
+    ASSERT_EQ(db->SetDefaultMode(4), 0);
+    ASSERT_EQ(db->SaveAndCloseFile(), 0);
+    EXPECT_EQ(root_.ReadFile(kept), content) << "the old file is kept whole";
+    EXPECT_TRUE(log_.Has('W', std::string("XmlDatabase::SaveAndCloseFile: "
+                                          "File (") +
+                                  kPath0 + ") did not load; it is kept as " +
+                                  kept));
+    ASSERT_EQ(db->LoadFile(), 0);
+    int id = 0;
+    EXPECT_EQ(db->GetDefaultModeId(&id), 0);
+    EXPECT_EQ(id, 4);
+    // The new file loads: the next save keeps nothing more.
+    ASSERT_EQ(db->EditFile(), 0);
+    ASSERT_EQ(db->SaveAndCloseFile(), 0);
+    EXPECT_EQ(root_.ListDir(kDataDir),
+              "velk_calib_data.xml velk_calib_data.xml.unreadable-1");
+    std::remove(root_.Host(kept).c_str());
   }
+
+  // A name already taken is never reused, and a failed save keeps nothing.
+  root_.WriteFile(kPath0, "not xml <");
+  root_.WriteFile(kept, "older");
+  auto db = Open();
+  ASSERT_EQ(db->EditFile(), 0);
+  velk::platform::SetFaultHook([](velk::platform::FsOp op, const std::string&) {
+    return op == velk::platform::FsOp::kRename ? EIO : 0;
+  });
+  EXPECT_EQ(db->SaveAndCloseFile(), -22);
+  velk::platform::SetFaultHook(nullptr);
+  EXPECT_EQ(root_.ReadFile(kPath0), "not xml <");
+  EXPECT_EQ(root_.ListDir(kDataDir),
+            "velk_calib_data.xml velk_calib_data.xml.unreadable-1");
+  ASSERT_EQ(db->EditFile(), 0);
+  ASSERT_EQ(db->SaveAndCloseFile(), 0);
+  EXPECT_EQ(root_.ReadFile(kept), "older");
+  EXPECT_EQ(root_.ReadFile(std::string(kPath0) + ".unreadable-2"), "not xml <");
+
+  // An empty file holds nothing to keep: it is created anew at once.
+  root_.WriteFile(kPath0, "");
+  ASSERT_EQ(db->EditFile(), 0);
+  EXPECT_NE(root_.ReadFile(kPath0).find("<Calib_Data/>"), std::string::npos);
+}
+
+// What is at path 0 but not a regular file is not replaced.
+TEST_F(LifeCycleTest, EditFileFailsOnADirectoryAtPath0) {
+  root_.MakeDir(kPath0);
+  auto db = Open();
+  EXPECT_EQ(db->EditFile(), -22);
+  EXPECT_EQ(db->doc_, nullptr);
+  EXPECT_TRUE(log_.Has(
+      'E',
+      std::string("XmlDatabase::EditFile: Failed to load file: ") + kPath0));
+  EXPECT_TRUE(root_.Exists(kPath0));
 }
 
 TEST_F(LifeCycleTest, EditFileFailsWithoutTheDirectory) {

@@ -69,10 +69,15 @@ TEST_F(ReadersTest, BoundsOfNumModes) {
     bool read_ok;
     const char* error;
   };
+  // ReadModes takes every count the file's modes fill, and up to 999
+  // default modes beyond them; the summary reader stops at 999.
   const Case cases[] = {
       {"999", 1, true, true, nullptr},
-      {"1000", 1, false, false, "Unexpedetly high number of modes:1000"},
-      {"1001", 1001, false, false, "Invalid number of modes: 1001"},
+      {"1000", 1, false, true, "Unexpedetly high number of modes:1000"},
+      {"1000", 1000, false, true, "Unexpedetly high number of modes:1000"},
+      {"1001", 1001, false, true, "Unexpedetly high number of modes:1001"},
+      {"1001", 1, false, false, "Invalid number of modes: 1001"},
+      {"2000", 1000, false, false, "Invalid number of modes: 2000"},
       {"-1", 1, false, false, "Could not intantiate mode info list."},
       {"2147483647", 1, false, false, "Invalid number of modes: 2147483647"},
   };

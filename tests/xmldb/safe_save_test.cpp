@@ -1,14 +1,21 @@
 // Saves replace path 0 whole or not at all: a failure at any step leaves the
-// old file as it was and no temporary file behind; permission bits survive.
+// old file as it was and no temporary file behind; permission bits, owner
+// and group survive, and so does a symbolic link at path 0.
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/fs.h"
+#include "tests/support/child_process.h"
 #include "tests/xmldb/xmldb_fixture.h"
 
 namespace velk::test {
@@ -41,6 +48,21 @@ class SafeSaveTest : public XmlDbTest {
   void ExpectOldFileAlone() {
     EXPECT_EQ(root_.ReadFile(kPath0), kOld);
     EXPECT_EQ(root_.ListDir(kDataDir), "velk_calib_data.xml");
+  }
+  // The "DefaultMode" of the file at `device_path`.
+  int SavedDefault(const std::string& device_path = kPath0) {
+    return Parse(device_path)
+        ->RootElement()
+        ->FirstChildElement("Disp_Modes")
+        ->IntAttribute("DefaultMode");
+  }
+  // One edit of path 0 by a new database that sets the default mode `id`:
+  // the result of the save, or -1 when the edit cannot begin.
+  int SaveDefault(int id) {
+    auto db = Open();
+    if (db->EditFile() != 0) return -1;
+    db->SetDefaultMode(id);
+    return db->SaveAndCloseFile();
   }
   mode_t Mode() {
     struct stat st;
@@ -94,21 +116,26 @@ TEST_F(SafeSaveTest, ReplacesTheFileAndKeepsItsPermissionBits) {
   ASSERT_EQ(chmod(root_.Host(kPath0).c_str(), 0640), 0);
   ASSERT_EQ(db->SaveAndCloseFile(), 0);
   EXPECT_EQ(Mode(), 0640u);
-  EXPECT_EQ(Parse(kPath0)
-                ->RootElement()
-                ->FirstChildElement("Disp_Modes")
-                ->IntAttribute("DefaultMode"),
-            8);
+  EXPECT_EQ(SavedDefault(), 8);
   EXPECT_EQ(root_.ListDir(kDataDir), "velk_calib_data.xml");
 }
 
-TEST_F(SafeSaveTest, CreatesANewFileWith0644LessTheUmask) {
+// A new file gets what fopen would give it: 0666 less the umask.
+TEST_F(SafeSaveTest, CreatesANewFileAsFopenWould) {
   root_.MakeDir(kDataDir);
-  const mode_t old_mask = umask(027);
-  auto db = Open();
-  EXPECT_EQ(db->EditFile(), 0);
-  umask(old_mask);
-  EXPECT_EQ(Mode(), 0640u);
+  const struct {
+    mode_t mask;
+    mode_t mode;
+  } cases[] = {{027, 0640}, {002, 0664}, {022, 0644}, {077, 0600}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mask);
+    std::remove(root_.Host(kPath0).c_str());
+    const mode_t old_mask = umask(c.mask);
+    auto db = Open();
+    EXPECT_EQ(db->EditFile(), 0);
+    umask(old_mask);
+    EXPECT_EQ(Mode(), c.mode);
+  }
 }
 
 TEST_F(SafeSaveTest, ReportsAFailedDirectorySync) {
@@ -121,11 +148,7 @@ TEST_F(SafeSaveTest, ReportsAFailedDirectorySync) {
     EXPECT_EQ(db->SaveAndCloseFile(), -22);
   }
   // The rename had happened: the new content is there, no temporary.
-  EXPECT_EQ(Parse(kPath0)
-                ->RootElement()
-                ->FirstChildElement("Disp_Modes")
-                ->IntAttribute("DefaultMode"),
-            8);
+  EXPECT_EQ(SavedDefault(), 8);
   EXPECT_EQ(root_.ListDir(kDataDir), "velk_calib_data.xml");
 }
 
@@ -145,14 +168,17 @@ TEST_F(SafeSaveTest, NewFileStepOfEditFileLeavesNothingOnFailure) {
   EXPECT_EQ(root_.ListDir(kDataDir), "");
 }
 
-TEST_F(SafeSaveTest, ReadOnlyDirectoryLeavesTheOldFile) {
+// A read-only folder and a write-protected file: nothing may be written.
+TEST_F(SafeSaveTest, ReadOnlyDirectoryAndFileLeaveTheOldFile) {
   if (geteuid() == 0) {
     GTEST_SKIP() << "permission bits do not stop root; the fault cases cover "
                     "a refused open";
   }
   auto db = EditOld();
+  ASSERT_EQ(chmod(root_.Host(kPath0).c_str(), 0444), 0);
   ASSERT_EQ(chmod(root_.Host(kDataDir).c_str(), 0555), 0);
   EXPECT_EQ(db->SaveAndCloseFile(), -22);
+  chmod(root_.Host(kDataDir).c_str(), 0755);
   EXPECT_TRUE(log_.Has('E', std::string(", error ") + std::strerror(EACCES)));
   ExpectOldFileAlone();
 }
@@ -168,28 +194,150 @@ TEST_F(SafeSaveTest, WriteProtectedFileStaysProtected) {
   ExpectOldFileAlone();
 }
 
-// A save removes what a saver killed mid-save left of the same file, and
-// nothing else: not the temporaries of a running process, not other files.
-TEST_F(SafeSaveTest, RemovesTemporariesOfDeadSavers) {
+// A save removes the temporaries of the same file that no live saver holds
+// locked, and nothing else: not a temporary a saver holds (whatever its pid
+// says, as one in another pid namespace), not other files of similar names.
+TEST_F(SafeSaveTest, RemovesOnlyTheUnlockedTemporariesOfTheFile) {
   const pid_t dead = fork();
   if (dead == 0) _exit(0);
   ASSERT_GT(dead, 0);
   ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string pid = std::to_string(dead);
+  const std::string base = kPath0;
   const std::string dir = std::string(kDataDir) + "/";
-  const std::string stale =
-      std::string(kPath0) + "." + std::to_string(dead) + "-3.tmp";
-  const std::string live = std::string(kPath0) + ".1-0.tmp";  // init runs
-  const std::string other =
-      dir + "other.xml." + std::to_string(dead) + "-0.tmp";
-  const std::string odd = std::string(kPath0) + ".x-0.tmp";
+  const std::string stale = base + "." + pid + "-3.tmp";
+  const std::string held = base + "." + pid + "-4.tmp";
+  const std::string kept[] = {
+      held,
+      dir + "other.xml." + pid + "-0.tmp",
+      base + ".x-0.tmp",
+      base + "." + pid + "-backup.tmp",
+      base + ".+" + pid + "-0.tmp",
+      base + ". " + pid + "-0.tmp",
+      base + "." + pid + "-+0.tmp",
+      base + "." + pid + "-.tmp",
+      base + ".-0.tmp",
+      base + "." + pid + "-0.tmp.old",
+  };
   auto db = EditOld();
-  for (const std::string& f : {stale, live, other, odd})
-    root_.WriteFile(f, "x");
+  root_.WriteFile(stale, "x");
+  for (const std::string& f : kept) root_.WriteFile(f, "x");
+  const int lock = open(root_.Host(held).c_str(), O_RDONLY);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
   ASSERT_EQ(db->SaveAndCloseFile(), 0);
+  close(lock);
   EXPECT_FALSE(root_.Exists(stale));
-  EXPECT_TRUE(root_.Exists(live));
-  EXPECT_TRUE(root_.Exists(other));
-  EXPECT_TRUE(root_.Exists(odd));
+  for (const std::string& f : kept) EXPECT_TRUE(root_.Exists(f)) << f;
+}
+
+// A symbolic link at path 0 stays one: the save replaces its target, with
+// the temporary beside the target.
+TEST_F(SafeSaveTest, SavesThroughASymbolicLinkAtPath0) {
+  const std::string real_dir = "/data/vendor/real";
+  const std::string target = real_dir + "/calib.xml";
+  root_.WriteFile(target, kOld);
+  root_.MakeDir(kDataDir);
+  ASSERT_EQ(symlink("hop.xml", root_.Host(kPath0).c_str()), 0);
+  ASSERT_EQ(symlink("../real/calib.xml",
+                    root_.Host(std::string(kDataDir) + "/hop.xml").c_str()),
+            0);
+  ASSERT_EQ(SaveDefault(8), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(root_.Host(kPath0).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(SavedDefault(target), 8);
+  EXPECT_EQ(root_.ListDir(kDataDir), "hop.xml velk_calib_data.xml");
+  EXPECT_EQ(root_.ListDir(real_dir), "calib.xml");
+}
+
+// A link to a file that does not exist yet: the file is made at the target.
+TEST_F(SafeSaveTest, NewFileThroughADanglingLinkIsMadeAtItsTarget) {
+  root_.MakeDir(kDataDir);
+  root_.MakeDir("/data/vendor/real");
+  ASSERT_EQ(symlink("../real/calib.xml", root_.Host(kPath0).c_str()), 0);
+  auto db = Open();
+  ASSERT_EQ(db->EditFile(), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(root_.Host(kPath0).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_TRUE(root_.Exists("/data/vendor/real/calib.xml"));
+}
+
+// The identity the ownership cases save as besides root.
+constexpr uid_t kUser = 1000;
+constexpr gid_t kGroup = 1000;
+
+// Lets another user reach the directories of the temporary root.
+void OpenUpRoot(const TempRoot& root) {
+  ASSERT_EQ(chmod(root.dir().c_str(), 0755), 0);
+}
+
+// Runs `save` in a child process as kUser; "" when it returned 0.
+std::string SaveAsUser(const std::function<int()>& save) {
+  ChildResult child = RunInChild([&]() -> std::string {
+    if (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 ||
+        setuid(kUser) != 0) {
+      return "cannot change identity";
+    }
+    const int rc = save();
+    return rc == 0 ? "" : "save returned " + std::to_string(rc);
+  });
+  EXPECT_TRUE(child.exited);
+  return child.text;
+}
+
+// A file of another user keeps its owner and group when root saves it, so
+// that its owner can save it again.
+TEST_F(SafeSaveTest, RootSaveKeepsTheOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  OpenUpRoot(root_);
+  root_.WriteFile(kPath0, kOld);
+  ASSERT_EQ(chown(root_.Host(kDataDir).c_str(), kUser, kGroup), 0);
+  ASSERT_EQ(chown(root_.Host(kPath0).c_str(), kUser, kGroup), 0);
+  ASSERT_EQ(chmod(root_.Host(kPath0).c_str(), 0600), 0);
+  ASSERT_EQ(SaveDefault(8), 0);
+  struct stat st;
+  ASSERT_EQ(stat(root_.Host(kPath0).c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kUser);
+  EXPECT_EQ(st.st_gid, kGroup);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_EQ(SaveAsUser([this] { return SaveDefault(9); }), "");
+  EXPECT_EQ(SavedDefault(), 9);
+}
+
+// A folder that takes no new file while the file may be written: the file
+// is written in place, and an information message says so.
+TEST_F(SafeSaveTest, DirectoryRefusingNewFilesGetsTheFileWrittenInPlace) {
+  root_.WriteFile(kPath0, kOld);
+  ino_t inode = 0;
+  {
+    struct stat st;
+    ASSERT_EQ(stat(root_.Host(kPath0).c_str(), &st), 0);
+    inode = st.st_ino;
+  }
+  auto save = [this] { return SaveDefault(8); };
+  if (geteuid() == 0) {
+    // Root may create anywhere: save as a user who owns the file but not
+    // the folder.
+    OpenUpRoot(root_);
+    ASSERT_EQ(chown(root_.Host(kPath0).c_str(), kUser, kGroup), 0);
+    EXPECT_EQ(SaveAsUser(save), "");
+  } else {
+    ASSERT_EQ(chmod(root_.Host(kDataDir).c_str(), 0555), 0);
+    EXPECT_EQ(save(), 0);
+    chmod(root_.Host(kDataDir).c_str(), 0755);
+    EXPECT_TRUE(log_.Has('I', std::string("XmlDatabase::SaveAndCloseFile: The "
+                                          "directory of ") +
+                                  kPath0 +
+                                  " refuses new files: the file is written in "
+                                  "place."));
+  }
+  struct stat st;
+  ASSERT_EQ(stat(root_.Host(kPath0).c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode);
+  EXPECT_EQ(SavedDefault(), 8);
+  EXPECT_EQ(root_.ListDir(kDataDir), "velk_calib_data.xml");
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+// Running a piece of a test in a forked child process: for what must not
+// touch the test process itself (another identity, a mount namespace, a
+// crash).
+#ifndef VELK_TESTS_SUPPORT_CHILD_PROCESS_H_
+#define VELK_TESTS_SUPPORT_CHILD_PROCESS_H_
+
+#include <functional>
+#include <string>
+
+namespace velk::test {
+
+// What a child process reports: the text it wrote (empty when all went
+// well) and whether it ended normally.
+struct ChildResult {
+  std::string text;
+  bool exited = false;
+};
+
+// Runs `fn` in a forked child. The child writes fn's result to a pipe and
+// leaves with _exit(0); the parent waits and collects it.
+ChildResult RunInChild(const std::function<std::string()>& fn);
+
+}  // namespace velk::test
+
+#endif  // VELK_TESTS_SUPPORT_CHILD_PROCESS_H_
