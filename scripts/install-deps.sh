@@ -15,12 +15,18 @@ packages=(
   libtinyxml2-dev libglib2.0-dev libgtest-dev libgmock-dev libbenchmark-dev
   android-liblog-dev
   g++-aarch64-linux-gnu qemu-user
+  chromium
 )
 # Packages of the aarch64 target: its libraries, and the pkg-config wrapper
 # of its triplet (aarch64-linux-gnu-pkg-config, from pkgconf).
 cross_packages=(
   libtinyxml2-dev libglib2.0-dev libgtest-dev libgmock-dev android-liblog-dev
   pkgconf
+)
+# Packages of no architecture (headers only), which serve both builds and
+# are asked for by their plain name.
+common_packages=(
+  nlohmann-json3-dev
 )
 
 # Every package is asked for with its architecture: once both are installed,
@@ -35,6 +41,8 @@ if [ "$native" != "$cross" ]; then
     wanted+=("$p:$cross")
   done
 fi
+
+wanted+=("${common_packages[@]}")
 
 missing=()
 for p in "${wanted[@]}"; do

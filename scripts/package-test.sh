@@ -2,8 +2,9 @@
 # Packaging check on a clean tree: builds the optimised library, installs it
 # into a temporary prefix, builds the outside caller against the installed
 # headers with pkg-config and with find_package, runs both over the example
-# panel, checks that every installed header compiles on its own, and builds
-# the Debian packages, labelled with the target's architecture.
+# panel, checks that every installed header compiles on its own, checks the
+# installed velkcal (program, man page, completion), and builds the Debian
+# packages, velkcal's among them, labelled with the target's architecture.
 #
 #   scripts/package-test.sh [--target aarch64] [--device]
 #
@@ -63,8 +64,14 @@ if [ "$device" -eq 1 ]; then
   flavour=(-DVELK_DEVICE_BUILD=ON -DVELK_DEVICE_SYSROOT="$sysroot")
 fi
 
+# velkcal and its package come with the stand-in flavour; a device build
+# has no tools.
+tools=ON
+if [ "$device" -eq 1 ]; then
+  tools=OFF
+fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${cmake_target[@]}" \
-  -DVELK_BUILD_TESTS=OFF -DVELK_BUILD_TOOLS=OFF -DVELK_WERROR=ON "${flavour[@]}" >/dev/null
+  -DVELK_BUILD_TESTS=OFF -DVELK_BUILD_TOOLS=$tools -DVELK_WERROR=ON "${flavour[@]}" >/dev/null
 cmake --build "$build"
 
 work=$(mktemp -d)
@@ -127,6 +134,26 @@ done
 cat "$work/caller.first"
 echo "outside caller (pkg-config and find_package) passed"
 
+# velkcal as installed: found beside the library, with its man page,
+# completion and schemas.
+velkcal_files=(bin/velkcal share/man/man1/velkcal.1
+  share/bash-completion/completions/velkcal
+  share/velkcal/schema/modes.schema.json)
+if [ "$tools" = ON ]; then
+  for f in "${velkcal_files[@]}"; do
+    test -e "$prefix/$f" || { echo "not installed: $f" >&2; exit 1; }
+  done
+  "${emulator[@]}" "$prefix/bin/velkcal" --version
+  "${emulator[@]}" "$prefix/bin/velkcal" modes --root "$top/examples/device" \
+    --panel demo >/dev/null
+  bash -n "$prefix/share/bash-completion/completions/velkcal"
+  if command -v man >/dev/null; then
+    man -l "$prefix/share/man/man1/velkcal.1" >/dev/null 2>&1 ||
+      { echo "the man page does not format" >&2; exit 1; }
+  fi
+  echo "installed velkcal passed"
+fi
+
 if [ "$device" -eq 1 ]; then
   exit 0
 fi
@@ -140,3 +167,10 @@ for deb in "$build"/*.deb; do
     exit 1
   fi
 done
+velkcal_deb=$(ls "$build"/velkcal_*.deb)
+velkcal_contents=$(dpkg-deb -c "$velkcal_deb")
+for f in "${velkcal_files[@]}"; do
+  grep -q "\./usr/$f\$" <<<"$velkcal_contents" ||
+    { echo "$velkcal_deb lacks $f" >&2; exit 1; }
+done
+echo "the velkcal package holds the tool, its man page and its completion"

@@ -31,11 +31,8 @@ std::string Slurp(const std::string& path) {
   return ss.str();
 }
 
-}  // namespace
-
-RunResult RunProgram(const std::string& program,
-                     const std::vector<std::string>& args,
-                     const std::string& property_file) {
+RunResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& property_file, bool emulated) {
   RunResult result;
   char dir_template[] = "/tmp/velkcal-run-XXXXXX";
   const char* dir = ::mkdtemp(dir_template);
@@ -60,7 +57,9 @@ RunResult RunProgram(const std::string& program,
   envp.push_back(nullptr);
   std::vector<std::string> argv_store;
 #ifdef VELK_EMULATOR_ARGV
-  argv_store.assign(std::begin(kEmulator), std::end(kEmulator));
+  if (emulated) argv_store.assign(std::begin(kEmulator), std::end(kEmulator));
+#else
+  (void)emulated;
 #endif
   argv_store.push_back(program);
   argv_store.insert(argv_store.end(), args.begin(), args.end());
@@ -91,6 +90,19 @@ RunResult RunProgram(const std::string& program,
   ::unlink(err_path.c_str());
   ::rmdir(dir);
   return result;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program,
+                     const std::vector<std::string>& args,
+                     const std::string& property_file) {
+  return Run(program, args, property_file, true);
+}
+
+RunResult RunHostProgram(const std::string& program,
+                         const std::vector<std::string>& args) {
+  return Run(program, args, "", false);
 }
 
 int LineCount(const std::string& text) {

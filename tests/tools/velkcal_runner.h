@@ -21,6 +21,11 @@ RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const std::string& property_file = "");
 
+// The same for a program of the build machine (a browser): in a cross
+// build it runs without the emulator that runs the built programs.
+RunResult RunHostProgram(const std::string& program,
+                         const std::vector<std::string>& args);
+
 // The number of lines of a text ("a\nb\n" has two).
 int LineCount(const std::string& text);
 

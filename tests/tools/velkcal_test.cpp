@@ -7,13 +7,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/properties.h"
+#include "service/velk_kez_interface.h"
 #include "tests/support/temp_root.h"
+#include "tests/tools/example_tree.h"
+#include "tests/tools/velkcal_json.h"
 #include "tests/tools/velkcal_runner.h"
-#include "tools/velkcal/json.h"
 
 namespace {
 
@@ -52,25 +56,53 @@ RunResult Velkcal(const std::vector<std::string>& args) {
   return velk::test::RunProgram(VELKCAL_PATH, args);
 }
 
+using velk::test::Schemas;
+using velk::test::ValidJson;
+
+// The colour modes the service itself lists over the current root, in the
+// fields velkcal prints.
+nlohmann::json ServiceModes(const std::string& panel) {
+  // Merging off, as in velkcal's runs (they get no property file).
+  property_set("vendor.display.velk.mode_combine", "0");
+  nlohmann::json modes = nlohmann::json::array();
+  std::unique_ptr<velk::VelkKezInterface> service(GetVelkKezInterface(2, 0));
+  if (!service || service->Init(panel) != 0) return modes;
+  velk::ColorModeList list;
+  velk::VelkKezPayload request;
+  request.prop = velk::kModesList;
+  request.len = sizeof(list);
+  request.payload = &list;
+  if (service->GetProperty(&request) != 0) return modes;
+  for (const velk::ColorMode& m : list.modes) {
+    modes.push_back({{"gamut", m.gamut},
+                     {"gamma", m.gamma},
+                     {"intent", m.intent},
+                     {"intent_name", m.intent_name},
+                     {"asset_names", m.asset_names}});
+  }
+  return modes;
+}
+
+nlohmann::json VelkcalModes(const nlohmann::json& doc) {
+  nlohmann::json modes = nlohmann::json::array();
+  for (const auto& m : doc["modes"]) {
+    nlohmann::json c = m["color_mode"];
+    c.erase("hdr");
+    modes.push_back(c);
+  }
+  return modes;
+}
+
 // A copy of the example device tree as the filesystem root.
-class VelkcalTest : public ::testing::Test {
+class VelkcalTest : public velk::test::ExampleTree {
  protected:
-  void SetUp() override {
-    fs::copy(VELK_EXAMPLE_DIR, root_.dir(), fs::copy_options::recursive);
+  // velkcal's `modes --json` over the tree lists exactly the colour modes
+  // that the service of this process lists over it (both without merging).
+  void ExpectModesAsTheService(const std::string& panel) const {
+    const std::vector<std::string> args = {"modes", "--panel", panel, "--json"};
+    nlohmann::json doc = ValidJson(args, Run(args).out);
+    EXPECT_EQ(VelkcalModes(doc), ServiceModes(panel)) << doc.dump(2);
   }
-
-  // velkcal with --root set to the copy.
-  RunResult Run(std::vector<std::string> args) const {
-    args.push_back("--root");
-    args.push_back(root_.dir());
-    return Velkcal(args);
-  }
-
-  std::string Host(const std::string& device_path) const {
-    return root_.Host(device_path);
-  }
-
-  velk::test::TempRoot root_;
 };
 
 // --- golden outputs ------------------------------------------------------
@@ -90,6 +122,9 @@ TEST_P(GoldenTest, OutputMatches) {
   RunResult r = Run(c.args);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
+  if (std::find(c.args.begin(), c.args.end(), "--json") != c.args.end()) {
+    ValidJson(c.args, r.out);
+  }
   const std::string golden =
       std::string(VELKCAL_GOLDEN_DIR) + "/" + c.name + ".txt";
   if (std::getenv("VELKCAL_UPDATE_GOLDEN") != nullptr) {
@@ -108,6 +143,10 @@ const GoldenCase kGoldenCases[] = {
     {"dump_user_json", {"dump", "--json", kUser}},
     {"user_list", {"user", "list", "--panel", "demo"}},
     {"check", {"check", kGeneric, kFactory, kUser}},
+    {"check_panel", {"check", "--panel", "demo"}},
+    {"check_panel_json", {"check", "--panel", "demo", "--json"}},
+    {"explain_mode",
+     {"explain", "--panel", "demo", "--combine", "--mode", "1"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Example, GoldenTest, ::testing::ValuesIn(kGoldenCases),
@@ -130,23 +169,16 @@ TEST(ExampleTree, IsWhatTheGeneratorWrites) {
 TEST_F(VelkcalTest, ModesJsonListsEveryColourModeWithItsAssets) {
   RunResult r = Run({"modes", "--panel", "demo", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
-  velkcal::JsonValue doc;
-  std::string error;
-  ASSERT_TRUE(velkcal::ParseJson(r.out, &doc, &error)) << error;
-  const velkcal::JsonValue* modes = doc.Find("modes");
-  ASSERT_NE(modes, nullptr);
-  ASSERT_EQ(modes->items.size(), 5u);
-  for (const velkcal::JsonValue& m : modes->items) {
-    const velkcal::JsonValue* hw = m.Find("hardware_assets");
-    const velkcal::JsonValue* sw = m.Find("software_assets");
-    ASSERT_TRUE(hw != nullptr && sw != nullptr);
-    EXPECT_EQ(hw->items.size(), 7u);
-    EXPECT_EQ(sw->items.front().Find("name")->text, "PostBlendDE");
+  const nlohmann::json doc = ValidJson({"modes"}, r.out);
+  const nlohmann::json& modes = doc.at("modes");
+  ASSERT_EQ(modes.size(), 5u);
+  for (const nlohmann::json& m : modes) {
+    EXPECT_EQ(m.at("hardware_assets").size(), 7u);
+    EXPECT_EQ(m.at("software_assets").at(0).at("name"), "PostBlendDE");
   }
-  EXPECT_TRUE(modes->items[3].Find("hdr")->boolean);
-  EXPECT_EQ(
-      modes->items[3].Find("software_assets")->items[1].Find("name")->text,
-      "PostBlendHdrBlob");
+  EXPECT_TRUE(modes[3].at("color_mode").at("hdr").get<bool>());
+  EXPECT_EQ(modes[3].at("software_assets").at(1).at("name"),
+            "PostBlendHdrBlob");
 }
 
 TEST_F(VelkcalTest, VerboseShowsTheLibraryLogOnStandardError) {
@@ -198,6 +230,22 @@ std::string ModeLine(const std::string& id, const std::string& extra) {
   return R"(    <Mode ModeID=")" + id +
          R"(" DisplayID="0" IsDefaultMode="1" IsAppMode="0" Name="One" )" +
          extra + ">";
+}
+
+// Whether check's output holds "FILE:LINE: error|warning: ...NEEDLE...".
+::testing::AssertionResult HasFinding(const std::string& out,
+                                      const std::string& file, int line,
+                                      bool error, const std::string& needle) {
+  const std::string prefix = file + ":" + std::to_string(line) + ": " +
+                             (error ? "error: " : "warning: ");
+  for (const std::string& l : LinesStarting(out, prefix)) {
+    if (l.find(needle) != std::string::npos) {
+      return ::testing::AssertionSuccess();
+    }
+  }
+  return ::testing::AssertionFailure()
+         << "no \"" << prefix << "..." << needle << "\" in\n"
+         << out;
 }
 
 struct CheckCase {
@@ -366,15 +414,7 @@ TEST_P(CheckTest, ReportsTheFaultOnItsLine) {
   root_.WriteFile(c.file, content);
   RunResult r = Run({"check", c.file});
   EXPECT_EQ(r.status, c.error ? 1 : 0) << r.out << r.err;
-  const std::string prefix = std::string(c.file) + ":" +
-                             std::to_string(c.line) + ": " +
-                             (c.error ? "error: " : "warning: ");
-  bool found = false;
-  for (const std::string& l : LinesStarting(r.out, prefix)) {
-    found = found || l.find(c.needle) != std::string::npos;
-  }
-  EXPECT_TRUE(found) << "no \"" << prefix << "..." << c.needle << "\" in\n"
-                     << r.out;
+  EXPECT_TRUE(HasFinding(r.out, c.file, c.line, c.error, c.needle));
 }
 
 INSTANTIATE_TEST_SUITE_P(OneFault, CheckTest, ::testing::ValuesIn(kCheckCases),
@@ -424,10 +464,12 @@ TEST_F(VelkcalTest, JsonDescriptionRoundTripsThroughSave) {
   RunResult json =
       Run({"dump", "--json", "--payloads", "--mode", "3", kGeneric});
   ASSERT_EQ(json.status, 0) << json.err;
+  ValidJson({"dump"}, json.out);
   const std::string description = root_.dir() + "/hdr.json";
   std::ofstream(description) << json.out;
-  RunResult save = Velkcal({"user", "save", "--root", root_.dir(), "--panel",
-                            "demo", "--json", description, "--name", "HDR"});
+  RunResult save =
+      Velkcal({"user", "save", "--root", root_.dir(), "--panel", "demo",
+               "--description", description, "--name", "HDR"});
   ASSERT_EQ(save.status, 0) << save.err;
   RunResult copy = Run({"dump", kUser, "--mode", "2001"});
   RunResult source = Run({"dump", kGeneric, "--mode", "3"});
@@ -565,16 +607,33 @@ TEST_F(VelkcalTest, ExplainNamesTheIntentZeroBlockerAndTheConverterError) {
                        "gamma 1, intent 0"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("  mode 2 \"Broken\"\n    failed to convert: "
-                       "VelkModeParser::SetGlobalIgcAsset: entries of IGC : "
-                       "act 300, exp 257"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("  mode 2 \"Broken\"\n    failed to convert, not listed: "
+                 "VelkModeParser::SetGlobalIgcAsset: entries of IGC : "
+                 "act 300, exp 257"),
+      std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("factory file none"), std::string::npos);
   RunResult modes = Run({"modes", "--panel", "t"});
   EXPECT_EQ(modes.status, 0) << modes.err;
+  ExpectModesAsTheService("t");
   EXPECT_EQ(modes.out.rfind("panel \"t\": 1 colour mode, merging off\n", 0), 0u)
       << modes.out;
+}
+
+// The number of points of each polyline of a class in an SVG text.
+std::vector<size_t> PolylinePoints(const std::string& svg,
+                                   const std::string& role) {
+  std::vector<size_t> points;
+  const std::string start = "<polyline class=\"" + role + "\"";
+  for (size_t at = svg.find(start); at != std::string::npos;
+       at = svg.find(start, at + 1)) {
+    size_t end = svg.find("\"/>", at);
+    std::string line = svg.substr(at, end - at);
+    points.push_back(
+        static_cast<size_t>(std::count(line.begin(), line.end(), ',')));
+  }
+  return points;
 }
 
 TEST_F(VelkcalTest, PlotDrawsThreeChannelsOfEachTable) {
@@ -583,22 +642,80 @@ TEST_F(VelkcalTest, PlotDrawsThreeChannelsOfEachTable) {
                          "--mode", "2", "-o", svg});
   ASSERT_EQ(r.status, 0) << r.err;
   std::string text = ReadAll(svg);
-  std::vector<size_t> points;
-  for (size_t at = text.find("<polyline"); at != std::string::npos;
-       at = text.find("<polyline", at + 1)) {
-    size_t end = text.find("\"/>", at);
-    std::string line = text.substr(at, end - at);
-    points.push_back(
-        static_cast<size_t>(std::count(line.begin(), line.end(), ',')));
-  }
-  EXPECT_EQ(points, (std::vector<size_t>{257, 257, 257, 1024, 1024, 1024}));
-  for (const char* label : {">4095<", ">1023<", ">c0<", ">c1<", ">c2<",
-                            "generic mode 2 &quot;Cinema&quot;"}) {
+  // Inverse gamma, gamma, and the composite over the inverse gamma's
+  // entries.
+  EXPECT_EQ(
+      PolylinePoints(text, "channel"),
+      (std::vector<size_t>{257, 257, 257, 1024, 1024, 1024, 257, 257, 257}));
+  EXPECT_EQ(PolylinePoints(text, "reference").size(), 3u);
+  for (const char* label :
+       {">4095<", ">1023<", ">R (c0), exponent 2.19<",
+        ">G (c1), exponent "
+        "2.20<",
+        ">B (c2), exponent 0.46<", ">reference: identity<", ">entry<", ">256<",
+        ">input (0 to 1)<", ">0.50<", "generic mode 2 &quot;Cinema&quot;"}) {
     EXPECT_NE(text.find(label), std::string::npos) << label;
   }
   RunResult to_stdout =
       Run({"plot", "--panel", "demo", "--mode", "2", "-o", "-"});
   EXPECT_EQ(to_stdout.out, text);
+}
+
+// A gamma-table feature of three channels of the given entries.
+std::string TableFeature(int type, bool disable,
+                         const std::vector<uint32_t>& entries) {
+  std::vector<uint32_t> words(3 + 3 * 1024, 0);
+  words[1] = static_cast<uint32_t>(entries.size());
+  for (size_t c = 0; c < 3; ++c) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      words[3 + c * 1024 + i] = entries[i];
+    }
+  }
+  return "      <Feature FeatureType=\"" + std::to_string(type) +
+         "\" Disable=\"" + (disable ? "true" : "false") +
+         "\" DataSize=\"12300\">" + HexWords(words, 12300) + "</Feature>\n";
+}
+
+TEST_F(VelkcalTest, PlotSaysWhatATableCannotShow) {
+  root_.WriteFile(
+      "/vendor/etc/velk_calib_data_t.xml",
+      CalibrationXml({ModeXml(0, "Odd", "",
+                              TableFeature(7, true, {0, 1024, 4095}) +
+                                  TableFeature(8, false, {}),
+                              2),
+                      ModeXml(1, "Half", "",
+                              TableFeature(7, false, {0, 2048, 4095}) +
+                                  TableFeature(8, false, {0, 1023}),
+                              2)}));
+  RunResult r = Run({"plot", "--panel", "t", "--mode", "0", "-o", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* said :
+       {">inverse gamma, feature 7, disabled<",
+        ">disabled: the hardware does not apply it<",
+        // one legend line for three identical channels, all three drawn
+        ">R, G, B (c0 to c2) identical, exponent 2.00<",
+        ">the table has no entries<", ">needs both tables<"}) {
+    EXPECT_NE(r.out.find(said), std::string::npos) << said;
+  }
+  EXPECT_EQ(PolylinePoints(r.out, "channel"), (std::vector<size_t>{3, 3, 3}));
+  // No tick of an empty chart is broken.
+  for (const char* broken : {"nan", "inf", ">-0<"}) {
+    EXPECT_EQ(r.out.find(broken), std::string::npos) << broken;
+  }
+
+  RunResult diff = Run({"plot", "--panel", "t", "--mode", "1", "--against", "0",
+                        "--difference", "--gamma", "2.2", "-o", "-"});
+  ASSERT_EQ(diff.status, 0) << diff.err;
+  for (const char* said :
+       {">t: generic mode 1 &quot;Half&quot; minus generic mode 0 "
+        "&quot;Odd&quot;<",
+        ">inverse gamma, feature 7, difference<",
+        ">R, G, B (c0 to c2) identical: largest +1024 at entry 1<",
+        ">generic mode 0 &quot;Odd&quot;: the table has no entries<",
+        ">generic mode 0 &quot;Odd&quot;: needs both tables<",
+        ">reference: power law, exponent 1/2.2<", ">-1024<", ">1024<"}) {
+    EXPECT_NE(diff.out.find(said), std::string::npos) << said;
+  }
 }
 
 TEST_F(VelkcalTest, PlotRefusesAModeWithoutTables) {
@@ -633,12 +750,25 @@ const UsageCase kUsageCases[] = {
     {"CheckBadType", {"check", "--type", "odd", "a.xml"}, "--type must be"},
     {"PlotWithoutMode", {"plot", "-o", "x.svg"}, "--mode needs a mode id"},
     {"PlotWithoutOutput", {"plot", "--mode", "1"}, "-o FILE.svg is needed"},
+    {"PlotDifferenceAlone",
+     {"plot", "--mode", "1", "--difference", "-o", "-"},
+     "--difference needs --against ID or a second --root"},
+    {"PlotBadGamma",
+     {"plot", "--mode", "1", "--gamma", "two", "-o", "-"},
+     "--gamma needs a positive exponent"},
+    {"PlotThreeRoots",
+     {"plot", "--mode", "1", "--root", "/", "--root", "/", "--root", "/", "-o",
+      "-"},
+     "--root is given once, or twice"},
+    {"RootTwiceElsewhere",
+     {"modes", "--root", "/", "--root", "/"},
+     "option --root given twice"},
     {"UserAlone", {"user"}, "missing sub-command"},
     {"UserUnknown", {"user", "edit"}, "unknown sub-command edit"},
     {"UserWithoutPanel", {"user", "list"}, "--panel NAME is needed"},
     {"SaveWithoutSource",
      {"user", "save", "--panel", "p", "--name", "x"},
-     "either --mode ID or --json FILE"},
+     "either --mode ID or --description FILE"},
     {"SaveWithoutName",
      {"user", "save", "--panel", "p", "--mode", "1"},
      "--name NAME is needed"},
@@ -669,7 +799,8 @@ TEST(Help, EveryCommandDescribesItself) {
   RunResult overview = Velkcal({"--help"});
   ASSERT_EQ(overview.status, 0);
   for (const char* command :
-       {"modes", "explain", "check", "dump", "plot", "user list", "user save",
+       {"modes", "explain", "check", "dump", "plot", "diff", "report",
+        "curves export", "curves import", "user list", "user save",
         "user rename", "user remove", "user default"}) {
     EXPECT_NE(overview.out.find(std::string("  ") + command + " "),
               std::string::npos)
@@ -681,6 +812,9 @@ TEST(Help, EveryCommandDescribesItself) {
     RunResult r = Velkcal(args);
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.out.rfind(std::string("usage: velkcal ") + command, 0), 0u)
+        << r.out;
+    EXPECT_NE(r.out.find("\nexample:\n  velkcal " + std::string(command)),
+              std::string::npos)
         << r.out;
   }
 }
@@ -696,8 +830,6 @@ struct BadFileCase {
 void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
 
 const BadFileCase kBadFileCases[] = {
-    {"Modes", kGeneric, {"modes", "--panel", "demo"}},
-    {"Explain", kFactory, {"explain", "--panel", "demo"}},
     {"Plot", kGeneric, {"plot", "--panel", "demo", "--mode", "1", "-o", "-"}},
     {"Dump", kGeneric, {"dump", kGeneric}},
     {"SaveFromGeneric",
@@ -756,12 +888,14 @@ TEST_F(VelkcalTest, ModesQuotesTheDatabaseWhenItRejectsAMode) {
                   CalibrationXml({ModeXml(0, "Bad", "", "", 30)}));
   RunResult r = Run({"modes", "--panel", "t"});
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "panel \"t\": 0 colour modes, merging off\n");
   EXPECT_EQ(
       r.err,
-      "velkcal: /vendor/etc/velk_calib_data_t.xml: XmlDatabase::ReadModes: "
-      "Invalid num of features: 30 in mode:0 (line 4: \"NumOfFeatures\" "
-      "30 is above 29: the mode is rejected, and no mode of the file is "
-      "read)\n");
+      "velkcal: warning: /vendor/etc/velk_calib_data_t.xml: the service skips "
+      "this file: XmlDatabase::ReadModes: Invalid num of features: 30 in "
+      "mode:0 (line 4: \"NumOfFeatures\" 30 is above 29: the mode is "
+      "rejected, and no mode of the file is read)\n");
+  ExpectModesAsTheService("t");
 }
 
 TEST_F(VelkcalTest, MissingFilesAndRootsAreFindings) {
@@ -781,7 +915,7 @@ TEST_F(VelkcalTest, MissingFilesAndRootsAreFindings) {
   EXPECT_EQ(dump.err,
             "velkcal: /vendor/etc/none.xml: cannot read: No such "
             "file or directory\n");
-  RunResult json = Run({"user", "save", "--panel", "demo", "--json",
+  RunResult json = Run({"user", "save", "--panel", "demo", "--description",
                         root_.dir() + "/vendor", "--name", "x"});
   EXPECT_EQ(json.status, 1);
   EXPECT_NE(json.err.find("cannot read: is a directory"), std::string::npos)
@@ -793,8 +927,8 @@ TEST_F(VelkcalTest, SaveRefusesAMalformedDescription) {
     const char* json;
     const char* reason;
   } cases[] = {
-      {"{\"name\": ", "not JSON: line 1: unexpected end of text"},
-      {"[1, 2]", "line 1: a mode description is an object"},
+      {"{\"name\": ", "not JSON: "},
+      {"[1, 2]", "/: a mode description is an object"},
       {"{\"features\": [{\"type\": 30}]}",
        "\"type\" must be an integer from 0 to 29"},
       {"{\"features\": [{\"type\": 2, \"data_size\": 4}]}",
@@ -807,17 +941,679 @@ TEST_F(VelkcalTest, SaveRefusesAMalformedDescription) {
       {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]"
        "]",
        "nested too deeply"},
+      {"{\"color_gamut\": \"bt2020\"}",
+       "/color_gamut: \"color_gamut\" \"bt2020\" is a word the writer drops"},
+      {"{\"dynamic_range\": \"HDR\"}", "\"HDR\" is a word the writer drops"},
+      {"{\"render_intent\": 2}",
+       "/render_intent: the writer drops a render intent without a "
+       "\"picture_quality\""},
+      {"{\"colour_gamut\": \"srgb\"}", "/colour_gamut: unknown member"},
+      {"{\"features\": [{\"type\": 2, \"data_size\": 1, \"sise\": 1, "
+       "\"data\": \"00\"}]}",
+       "/features/0/sise: unknown member"},
+      {"{\"features\": [{\"type\": 2, \"data_size\": 2, \"crc32\": "
+       "\"00000000\", \"data\": \"0102\"}]}",
+       "/features/0/crc32: \"crc32\" \"00000000\" is not the checksum"},
   };
   const std::string before = root_.ReadFile(kUser);
   const std::string file = root_.dir() + "/mode.json";
   for (const auto& c : cases) {
     std::ofstream(file, std::ios::trunc) << c.json;
-    RunResult r =
-        Run({"user", "save", "--panel", "demo", "--json", file, "--name", "x"});
+    RunResult r = Run({"user", "save", "--panel", "demo", "--description", file,
+                       "--name", "x"});
     EXPECT_EQ(r.status, 1) << c.json;
     EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
   }
   EXPECT_EQ(root_.ReadFile(kUser), before);
+}
+
+// --- check: what the service makes of a file
+// ----------------------------------
+
+// The gamma-table payload (12300 bytes) stating `count` entries.
+std::string TablePayload(uint32_t count) { return HexWords({0, count}, 12300); }
+
+std::string TableFeature(int type, uint32_t count) {
+  return "      <Feature FeatureType=\"" + std::to_string(type) +
+         "\" Disable=\"false\" DataSize=\"12300\">" + TablePayload(count) +
+         "</Feature>\n";
+}
+
+// The four merged features of a factory mode (3, 4, 7, 8), with `replace`
+// standing for the one of type `type` (empty: left out).
+std::string MergedFeatures(int type = -1, const std::string& replace = "") {
+  std::string text;
+  for (int t : {3, 4, 7, 8}) {
+    if (t == type) {
+      text += replace;
+    } else if (t == 7 || t == 8) {
+      text += TableFeature(t, 16);
+    } else {
+      text += "      <Feature FeatureType=\"" + std::to_string(t) +
+              "\" Disable=\"false\" DataSize=\"0\"/>\n";
+    }
+  }
+  return text;
+}
+
+struct ServiceCase {
+  const char* name;
+  const char* file;
+  std::string content;
+  bool error;
+  int line;
+  const char* needle;
+};
+
+void PrintTo(const ServiceCase& c, std::ostream* os) { *os << c.name; }
+
+const char kSrgb[] =
+    "ColorGamut=\"srgb\" PictureQuality=\"standard\" "
+    "RenderIntent=\"0\"";
+
+// A native mode, and an sRGB mode whose gamut attribute is misspelt (so
+// that the service takes it as native too).
+std::string ColourGamutModes() {
+  return CalibrationXml(
+      {ModeXml(0, "Natural",
+               "ColorGamut=\"native\" PictureQuality=\"standard\"", "", 0),
+       ModeXml(1, "sRGB", "ColourGamut=\"srgb\" PictureQuality=\"standard\"",
+               "", 0)});
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+std::vector<ServiceCase> ServiceCases() {
+  return {
+      {"MisspeltColorGamutCollides", kPlain, ColourGamutModes(), false, 6,
+       "unknown attribute \"ColourGamut\" (did you mean \"ColorGamut\"?): "
+       "the readers ignore it, so the mode has no colour gamut: the service "
+       "takes it as \"native\""},
+      {"MisspeltColorGamutIsNotListed", kPlain, ColourGamutModes(), false, 6,
+       "the service does not list this mode: it has the same key as colour "
+       "mode 0 (generic mode 0 \"Natural\")"},
+      {"MisspeltFeatureType", kPlain,
+       CalibrationXml(
+           {ModeXml(0, "A", kSrgb,
+                    "      <Feature FeatureTyp=\"2\" "
+                    "Disable=\"false\" DataSize=\"1\">00</Feature>\n",
+                    1)}),
+       true, 5,
+       "unknown attribute \"FeatureTyp\" (did you mean \"FeatureType\"?): "
+       "the readers ignore it, so the feature is filed as type 0"},
+      {"MisspeltDataSize", kPlain,
+       CalibrationXml(
+           {ModeXml(0, "A", kSrgb,
+                    "      <Feature FeatureType=\"2\" "
+                    "Disable=\"false\" DataSise=\"1\">00</Feature>\n",
+                    1)}),
+       true, 5,
+       "unknown attribute \"DataSise\" (did you mean \"DataSize\"?): the "
+       "readers ignore it, so the payload is 0 bytes"},
+      {"MisspeltModeElement", kPlain,
+       "<Calib_Data>\n  <Disp_Modes NumModes=\"0\">\n    <Mdoe ModeID=\"1\"/>\n"
+       "  </Disp_Modes>\n</Calib_Data>\n",
+       true, 3, "unknown element \"Mdoe\" (did you mean \"Mode\"?)"},
+      {"DisplayP3IsGamutZero", kPlain,
+       CalibrationXml({ModeXml(0, "Wide", "ColorGamut=\"display_p3\"", "", 0)}),
+       false, 4,
+       "\"ColorGamut\" \"display_p3\": the service knows only \"native\", "
+       "\"srgb\" and \"dcip3\" (in lower case) and makes this mode gamut 0, "
+       "gamma 0"},
+      {"UpperCaseDcip3CollidesWithBt2020", kPlain,
+       CalibrationXml({ModeXml(0, "A",
+                               "ColorGamut=\"bt2020\" PictureQuality=\"x\" "
+                               "RenderIntent=\"3\"",
+                               "", 0),
+                       ModeXml(1, "B",
+                               "ColorGamut=\"DCIP3\" PictureQuality=\"x\" "
+                               "RenderIntent=\"3\"",
+                               "", 0)}),
+       false, 6,
+       "\"ColorGamut\" \"DCIP3\": the service knows only \"native\", \"srgb\" "
+       "and \"dcip3\" (in lower case) and makes this mode gamut 0, gamma 0; "
+       "it never merges with a mode of another gamut word, and it collides "
+       "with colour mode 0 (generic mode 0 \"A\"), so it is not listed"},
+      {"InverseGammaLongerThanTheTable", kPlain,
+       CalibrationXml({ModeXml(0, "A", kSrgb, TableFeature(7, 258), 1)}), true,
+       5,
+       "inverse-gamma payload states 258 entries, more than the 257 of the "
+       "service's table: the conversion fails and the mode is not listed"},
+      {"GammaLongerThanTheTable", kPlain,
+       CalibrationXml({ModeXml(0, "A", kSrgb, TableFeature(8, 1025), 1)}), true,
+       5,
+       "gamma payload states 1025 entries, more than the 1024 of the "
+       "service's table"},
+      {"FactoryMissesFeature4", kPersist,
+       CalibrationXml({ModeXml(1000, "F", kSrgb, MergedFeatures(4), 3)}), true,
+       4,
+       "this factory mode never merges into a generic mode: a factory mode "
+       "gives its calibration only when it carries features 3, 4, 7 and 8, "
+       "all enabled; here feature 4 is missing"},
+      {"FactoryFeatureUnderAnotherType", kPersist,
+       CalibrationXml({ModeXml(1000, "F", kSrgb,
+                               MergedFeatures(7, TableFeature(9, 16)), 4)}),
+       true, 4,
+       "here feature 7 is missing (the mode has a feature of type 9: filed "
+       "under another type?)"},
+      {"FactoryFeatureDisabled", kPersist,
+       CalibrationXml(
+           {ModeXml(1000, "F", kSrgb,
+                    MergedFeatures(8,
+                                   "      <Feature FeatureType=\"8\" "
+                                   "Disable=\"true\" DataSize=\"0\"/>\n"),
+                    4)}),
+       true, 4, "here feature 8 is disabled"},
+      {"FactoryHdr", kPersist,
+       CalibrationXml(
+           {ModeXml(1000, "F", "DynamicRange=\"hdr\" ColorGamut=\"srgb\"",
+                    MergedFeatures(), 4)}),
+       true, 4, "the factory mode is an HDR mode (\"DynamicRange\" \"hdr\")"},
+      {"FactoryIdBelowRange", kPersist,
+       CalibrationXml({ModeXml(999, "F", kSrgb, MergedFeatures(), 4)}), true, 4,
+       "factory mode id 999 is outside 1000 to 1999: only factory modes with "
+       "ids 1000 to 1999 give their calibration"},
+      {"BareAmpersand", kPlain,
+       CalibrationXml({ModeXml(0, "Black & White", kSrgb, "", 0)}), false, 4,
+       "column 34: a bare \"&\" (write \"&amp;\"): other XML tools reject the "
+       "file"},
+      {"NotUtf8", kPlain, CalibrationXml({ModeXml(0, "Caf\xe9", kSrgb, "", 0)}),
+       false, 4,
+       "column 31: byte 0xE9 is not UTF-8: other XML tools reject the file"},
+      {"UnexpectedTextInPlainWords", kPlain, "<Calib_Data>\n  <a>x</b>\n", true,
+       2,
+       "not well-formed XML: an end tag that does not match its start tag "
+       "(XML_ERROR_MISMATCHED_ELEMENT)"},
+      {"TextBeforeTheRoot", kPlain, "calibration\n<Calib_Data/>\n", false, 1,
+       "text before the root element: other XML tools reject the file"},
+      {"SecondTopLevelElement", kPlain, "<Calib_Data/>\n<Calib_Data/>\n", false,
+       2,
+       "a second top-level element \"Calib_Data\": the readers ignore it, "
+       "other XML tools reject the file"},
+      {"UnexpectedText", kPlain, "calibration data\n", true, 1,
+       "not well-formed XML: unexpected text (XML_ERROR_PARSING_TEXT)"},
+      {"CutShort", kPlain, "<Calib_Data>\n  <Disp_Modes NumModes=\"1\">\n",
+       true, 2,
+       "not well-formed XML: the text ends inside an element (cut short?)"},
+      {"BinaryData", kPlain, std::string(25 * 1024, '\x01') + '\0', true, 1,
+       "not XML (binary data)"},
+      {"TooManyElements", kPlain,
+       "<Calib_Data>" + Repeat("<x/>", 300000) + "</Calib_Data>\n", true, 1,
+       "the library refuses this file: XmlDatabase::LoadFile: File "
+       "(/vendor/etc/velk_calib_data_t.xml) refused: too many elements"},
+      {"NestedTooDeeply", kPlain,
+       "<Calib_Data>" + Repeat("<x>", 2000) + Repeat("</x>", 2000) +
+           "</Calib_Data>\n",
+       true, 1, "not well-formed XML: elements nested too deeply"},
+      {"OneFaultManyTimes", kPlain,
+       "<Calib_Data>\n" + Repeat("<x/>\n", 300) + "</Calib_Data>\n", false, 301,
+       "the same 295 more times up to this line: unknown element \"x\": the "
+       "readers ignore it"},
+      {"NegativeDataSize", kPlain,
+       CalibrationXml({ModeXml(0, "A", kSrgb,
+                               "      <Feature FeatureType=\"2\" "
+                               "Disable=\"false\" DataSize=\"-5\"/>\n",
+                               1)}),
+       true, 5,
+       "\"DataSize\" -5 is negative: it reads as 4294967291, which is above "
+       "122023"},
+  };
+}
+
+class ServiceCheckTest : public VelkcalTest,
+                         public ::testing::WithParamInterface<ServiceCase> {};
+
+TEST_P(ServiceCheckTest, ReportsTheVerdictOnItsLine) {
+  const ServiceCase& c = GetParam();
+  root_.WriteFile(c.file, c.content);
+  RunResult r = Run({"check", c.file});
+  EXPECT_TRUE(HasFinding(r.out, c.file, c.line, c.error, c.needle));
+  if (c.error) {
+    EXPECT_EQ(r.status, 1);
+  }
+  // The same findings as JSON.
+  const std::vector<std::string> args = {"check", c.file, "--json"};
+  nlohmann::json doc = ValidJson(args, Run(args).out);
+  bool in_json = false;
+  for (const auto& f : doc["files"][0]["findings"]) {
+    in_json = in_json || (f["line"] == c.line &&
+                          f["text"].get<std::string>().find(c.needle) !=
+                              std::string::npos);
+  }
+  EXPECT_TRUE(in_json) << doc.dump(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mistake, ServiceCheckTest,
+                         ::testing::ValuesIn(ServiceCases()),
+                         [](const ::testing::TestParamInfo<ServiceCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// --- check --panel: what only the set of files shows ----------------------
+
+TEST_F(VelkcalTest, PanelCheckNamesUnmergedAndBlockedModesAndAStrayDefault) {
+  const char generic[] = "/vendor/etc/velk_calib_data_p.xml";
+  const char factory[] = "/mnt/vendor/persist/display/velk_calib_data_p.xml";
+  const char user[] = "/data/vendor/display/disp_user_calib_data_p.xml";
+  root_.WriteFile(generic, CalibrationXml({ModeXml(0, "Wide",
+                                                   "ColorGamut=\"dcip3\" "
+                                                   "PictureQuality=\"x\" "
+                                                   "RenderIntent=\"1\"",
+                                                   "", 0)}));
+  // The factory mode's sRGB matches no generic gamut; with intent 0 it is
+  // blocked by nothing but lists itself.
+  root_.WriteFile(
+      factory,
+      CalibrationXml({ModeXml(1000, "F", kSrgb, MergedFeatures(), 4),
+                      ModeXml(1001, "G", kSrgb, MergedFeatures(), 4)}));
+  root_.WriteFile(user,
+                  "<Calib_Data>\n  <Disp_Modes NumModes=\"0\" "
+                  "DefaultMode=\"2004\"/>\n</Calib_Data>\n");
+  RunResult r = Run({"check", "--panel", "p"});
+  EXPECT_NE(r.out.find(std::string(generic) +
+                       ":4: warning: no factory mode merges into this mode: "
+                       "the generic mode's colour gamut \"dcip3\" is not the "
+                       "factory mode's: a factory mode merges only into a "
+                       "generic mode with the same \"ColorGamut\" word (2 "
+                       "factory modes)"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(std::string(factory) +
+                       ":10: warning: the service does not list this mode: "
+                       "it has the same key as colour mode 1 (factory mode "
+                       "1000 \"F\")"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(std::string(user) +
+                       ":2: warning: \"DefaultMode\" 2004 names no mode of "
+                       "the file"),
+            std::string::npos)
+      << r.out;
+  ValidJson({"check"}, Run({"check", "--panel", "p", "--json"}).out);
+  ExpectModesAsTheService("p");
+}
+
+// --- modes and explain over broken files: what the service lists ----------
+
+struct BrokenCase {
+  const char* name;
+  std::string content;
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
+const BrokenCase kBrokenCases[] = {
+    {"Empty", ""},
+    {"CutShort", "<Calib_Data>\n  <Disp_Modes NumModes=\"1\">\n    <Mode "},
+    {"Malformed", "<Calib_Data><Disp_Modes NumModes=1/></Calib_Data>\n"},
+    {"RootOnly", "<Calib_Data/>\n"},
+    {"RejectedMode",
+     "<Calib_Data><Disp_Modes NumModes=\"1\"><Mode ModeID=\"1\"/>"
+     "</Disp_Modes></Calib_Data>\n"},
+    {"Binary", std::string(25 * 1024, '\x02') + '\0'},
+};
+
+class BrokenFileTest
+    : public VelkcalTest,
+      public ::testing::WithParamInterface<std::tuple<BrokenCase, bool>> {};
+
+TEST_P(BrokenFileTest, ModesListWhatTheServiceLists) {
+  const BrokenCase& c = std::get<0>(GetParam());
+  const bool factory = std::get<1>(GetParam());
+  const char* broken = factory ? kFactory : kGeneric;
+  root_.WriteFile(broken, c.content);
+  for (bool combine : {false, true}) {
+    std::vector<std::string> args = {"modes", "--panel", "demo", "--json"};
+    if (combine) args.push_back("--combine");
+    RunResult r = Run(args);
+    nlohmann::json doc = ValidJson(args, r.out);
+    EXPECT_FALSE(doc["modes"].empty());
+    // The service skips the file; velkcal says so, and why.
+    EXPECT_EQ(r.status, 1) << r.err;
+    ASSERT_EQ(doc["warnings"].size(), 1u) << r.out;
+    EXPECT_EQ(doc["warnings"][0].get<std::string>().rfind(
+                  std::string(broken) + ": the service skips this file: ", 0),
+              0u);
+  }
+  ExpectModesAsTheService("demo");
+  RunResult text = Run({"modes", "--panel", "demo"});
+  EXPECT_NE(text.out.find(factory ? "panel \"demo\": 5 colour modes"
+                                  : "panel \"demo\": 2 colour modes"),
+            std::string::npos)
+      << text.out;
+  RunResult explain = Run({"explain", "--panel", "demo", "--json"});
+  ValidJson({"explain"}, explain.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFile, BrokenFileTest,
+    ::testing::Combine(::testing::ValuesIn(kBrokenCases), ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<BrokenCase, bool>>& info) {
+      return std::string(std::get<0>(info.param).name) +
+             (std::get<1>(info.param) ? "Factory" : "Generic");
+    });
+
+TEST_F(VelkcalTest, ModesNameTheSourceOfEveryColourMode) {
+  const std::vector<std::string> args = {"modes", "--panel", "demo",
+                                         "--combine", "--json"};
+  nlohmann::json doc = ValidJson(args, Run(args).out);
+  const nlohmann::json& source = doc["modes"][1]["source"];
+  EXPECT_EQ(source["kind"], "generic");
+  EXPECT_EQ(source["path"], kGeneric);
+  EXPECT_EQ(source["mode_id"], 1);
+  EXPECT_EQ(source["name"], "sRGB");
+  EXPECT_EQ(source["merged_with"]["mode_id"], 1000);
+  EXPECT_EQ(source["merged_with"]["path"], kFactory);
+  EXPECT_TRUE(doc["modes"][0]["source"]["merged_with"].is_null());
+}
+
+// --- explain: one mode, reasons grouped ------------------------------------
+
+TEST_F(VelkcalTest, ExplainGroupsOneReasonOverManyFactoryModes) {
+  std::vector<std::string> factory;
+  for (int i = 0; i < 256; ++i) {
+    factory.push_back(ModeXml(1000 + i, "F",
+                              "ColorGamut=\"dcip3\" PictureQuality=\"x\" "
+                              "RenderIntent=\"1\"",
+                              "", 0));
+  }
+  root_.WriteFile("/mnt/vendor/persist/display/velk_calib_data_g.xml",
+                  CalibrationXml(factory));
+  root_.WriteFile("/vendor/etc/velk_calib_data_g.xml",
+                  CalibrationXml({ModeXml(0, "sRGB", kSrgb, "", 0),
+                                  ModeXml(1, "Other", kSrgb, "", 0)}));
+  RunResult r = Run({"explain", "--panel", "g", "--combine", "--mode", "0"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  mode 0 \"sRGB\"\n    not merged:\n      256 factory "
+                       "modes (1000, 1001, 1002, 1003, 1004, 1005, 1006, "
+                       "1007, ...): a factory mode gives its calibration "
+                       "only when it carries features 3, 4, 7 and 8, all "
+                       "enabled; here features 3, 4, 7 and 8 are missing\n"
+                       "        (the combiner says \"CombineMode::CombineMode: "
+                       "Invalid feature of factory mode:(1000) was "
+                       "enabled\")\n"),
+            std::string::npos)
+      << r.out.substr(0, 3000);
+  EXPECT_EQ(r.out.find("mode 1 \"Other\""), std::string::npos);
+  const std::vector<std::string> args = {"explain", "--panel", "g", "--combine",
+                                         "--json"};
+  nlohmann::json doc = ValidJson(args, Run(args).out);
+  const nlohmann::json& reasons =
+      doc["files"][0]["modes"][0]["merge"]["reasons"];
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_EQ(reasons[0]["factory_mode_ids"].size(), 256u);
+  EXPECT_EQ(
+      doc["summary"],
+      nlohmann::json(
+          {{"listed", 2}, {"dropped", 256}, {"failed", 0}, {"merged", 0}}));
+}
+
+// --- one JSON contract -------------------------------------------------------
+
+TEST_F(VelkcalTest, EveryJsonOutputFollowsItsSchema) {
+  const std::string svg = root_.dir() + "/p.svg";
+  const std::vector<std::vector<std::string>> commands = {
+      {"modes", "--panel", "demo", "--json"},
+      {"explain", "--panel", "demo", "--json"},
+      {"check", "--json", kGeneric, kFactory, kUser},
+      {"dump", "--json", "--payloads", kFactory},
+      {"plot", "--panel", "demo", "--mode", "1", "-o", svg, "--json"},
+      {"user", "list", "--panel", "demo", "--json"},
+      {"user", "save", "--panel", "demo", "--mode", "1", "--name", "J",
+       "--json", "--dry-run"},
+      {"user", "rename", "--panel", "demo", "2000", "J", "--json"},
+      {"user", "default", "--panel", "demo", "2000", "--json"},
+      {"user", "default", "--panel", "demo", "--json"},
+      {"user", "remove", "--panel", "demo", "2000", "--json"},
+  };
+  for (const auto& args : commands) {
+    RunResult r = Run(args);
+    EXPECT_EQ(r.status, 0) << args[0] << " " << r.out << r.err;
+    nlohmann::json doc = ValidJson(args, r.out);
+    EXPECT_EQ(doc["command"], args[0] == "user" ? "user " + args[1] : args[0]);
+  }
+}
+
+TEST_F(VelkcalTest, TheSchemasRefuseWhatTheContractDoesNot) {
+  const std::vector<std::string> args = {"modes", "--panel", "demo", "--json"};
+  const nlohmann::json good = nlohmann::json::parse(Run(args).out);
+  ASSERT_TRUE(Schemas().Validate("modes.schema.json", good).empty());
+  const std::vector<std::pair<const char*, nlohmann::json>> edits = {
+      {"/format", "velkcal/2"},
+      {"/modes/0/colour_mode", nlohmann::json::object()},
+      {"/modes/0/color_mode/hdr", 0},
+      {"/files/0/default_mode", -22.5},
+  };
+  for (const auto& e : edits) {
+    nlohmann::json bad = good;
+    bad[nlohmann::json::json_pointer(e.first)] = e.second;
+    EXPECT_FALSE(Schemas().Validate("modes.schema.json", bad).empty())
+        << e.first;
+  }
+}
+
+TEST_F(VelkcalTest, AFailureWithJsonIsOneJsonObject) {
+  const std::vector<std::pair<std::vector<std::string>, int>> cases = {
+      {{"modes", "--panel", "nosuch", "--json"}, 1},
+      {{"dump", "/vendor/etc/none.xml", "--json"}, 1},
+      {{"user", "remove", "--panel", "demo", "1500", "--json"}, 1},
+      {{"user", "default", "--panel", "demo", "12abc", "--json"}, 2},
+      {{"explain", "--bogus", "--json"}, 2},
+      {{"plot", "--panel", "demo", "--json"}, 2},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Run(c.first);
+    EXPECT_EQ(r.status, c.second) << c.first[0] << r.out << r.err;
+    nlohmann::json doc = ValidJson(c.first, r.out);
+    EXPECT_EQ(doc["error"]["status"], c.second) << r.out;
+    EXPECT_FALSE(doc["error"]["message"].get<std::string>().empty());
+  }
+}
+
+TEST_F(VelkcalTest, JsonSpellsOneThingOneWay) {
+  const std::vector<std::string> dump_args = {"dump", "--json", kUser};
+  nlohmann::json dump = ValidJson(dump_args, Run(dump_args).out);
+  EXPECT_EQ(dump["path"], kUser);
+  const std::vector<std::string> modes_args = {"modes", "--panel", "demo",
+                                               "--json"};
+  nlohmann::json modes = ValidJson(modes_args, Run(modes_args).out);
+  // A gamma table has one shape in a feature and in an asset.
+  nlohmann::json feature_table = dump["modes"][0]["features"][2]["table"];
+  nlohmann::json asset_table = modes["modes"][0]["hardware_assets"][2]["table"];
+  std::vector<std::string> feature_keys, asset_keys;
+  for (auto it = feature_table.begin(); it != feature_table.end(); ++it)
+    feature_keys.push_back(it.key());
+  for (auto it = asset_table.begin(); it != asset_table.end(); ++it)
+    asset_keys.push_back(it.key());
+  EXPECT_EQ(feature_keys, asset_keys);
+  // No library sentinel: a file without a default says null.
+  root_.WriteFile(kUser,
+                  "<Calib_Data><Disp_Modes NumModes=\"0\"/></Calib_Data>");
+  nlohmann::json empty = ValidJson(dump_args, Run(dump_args).out);
+  EXPECT_TRUE(empty["default_mode"].is_null()) << empty.dump();
+}
+
+// --- edits that cannot surprise
+// ------------------------------------------------
+
+TEST_F(VelkcalTest, DryRunChangesNothing) {
+  const std::string before = root_.ReadFile(kUser);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"user", "save", "--panel", "demo", "--mode", "1", "--name", "New"},
+       "dry run, nothing written: would have saved \"New\" as app mode 2001"},
+      {{"user", "rename", "--panel", "demo", "2000", "Renamed"},
+       "dry run, nothing written: would have renamed app mode 2000"},
+      {{"user", "remove", "--panel", "demo", "2000"},
+       "dry run, nothing written: would have removed app mode 2000"},
+      {{"user", "default", "--panel", "demo", "2000"},
+       "dry run, nothing written: would have made mode 2000 the default"},
+  };
+  for (auto c : cases) {
+    c.first.push_back("--dry-run");
+    RunResult r = Run(c.first);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(c.second, 0), 0u) << r.out;
+    EXPECT_EQ(root_.ReadFile(kUser), before) << c.first[1];
+  }
+  // A refusal shows in a dry run too.
+  RunResult refused =
+      Run({"user", "rename", "--panel", "demo", "2009", "x", "--dry-run"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("Mode(2009) doesn't exist"), std::string::npos);
+  fs::remove(Host(kUser));
+  RunResult create = Run({"user", "save", "--panel", "demo", "--mode", "1",
+                          "--name", "New", "--dry-run"});
+  EXPECT_EQ(create.status, 0) << create.err;
+  EXPECT_FALSE(root_.Exists(kUser));
+}
+
+TEST_F(VelkcalTest, DefaultOfAModeTheFileDoesNotHoldNeedsForce) {
+  const std::string before = root_.ReadFile(kUser);
+  RunResult refused = Run({"user", "default", "--panel", "demo", "2042"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("the user file holds no mode 2042"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(root_.ReadFile(kUser), before);
+  RunResult forced =
+      Run({"user", "default", "--panel", "demo", "2042", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_NE(forced.err.find("warning: the user file holds no mode 2042"),
+            std::string::npos);
+  EXPECT_EQ(Run({"user", "default", "--panel", "demo"}).out,
+            std::string(kUser) + ": default mode 2042\n");
+}
+
+TEST_F(VelkcalTest, RemovingTheDefaultModeWarns) {
+  RunResult r = Run({"user", "remove", "--panel", "demo", "2000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "velkcal: warning: mode 2000 was the default of the user file, "
+            "which now names no mode: set another with 'velkcal user "
+            "default ID'\n");
+}
+
+TEST_F(VelkcalTest, SaveSaysWhyTheUserFileCannotBeWritten) {
+  fs::remove_all(Host("/data/vendor/display"));
+  RunResult r =
+      Run({"user", "save", "--panel", "demo", "--mode", "1", "--name", "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("the directory /data/vendor/display does not exist "
+                       "(the library creates no directories)"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(VelkcalTest, SaveRefusesWhatWouldNotReadBack) {
+  RunResult json =
+      Run({"dump", "--json", "--payloads", "--mode", "1", kGeneric});
+  ASSERT_EQ(json.status, 0) << json.err;
+  nlohmann::json good = ValidJson({"dump"}, json.out);
+  const std::string before = root_.ReadFile(kUser);
+  const std::string file = root_.dir() + "/mode.json";
+  struct Edit {
+    const char* pointer;
+    nlohmann::json value;
+    const char* reason;
+  };
+  const Edit edits[] = {
+      {"/modes/0/color_gamut", "bt2020", "is a word the writer drops"},
+      {"/modes/0/gamut", 1, "/modes/0/gamut: unknown member"},
+      {"/modes/0/features/0/crc32", "12345678",
+       "/modes/0/features/0/crc32: \"crc32\" \"12345678\" is not the checksum"},
+  };
+  for (const Edit& e : edits) {
+    nlohmann::json doc = good;
+    doc[nlohmann::json::json_pointer(e.pointer)] = e.value;
+    std::ofstream(file, std::ios::trunc) << doc.dump();
+    RunResult r = Run({"user", "save", "--panel", "demo", "--description", file,
+                       "--name", "x"});
+    EXPECT_EQ(r.status, 1) << e.pointer;
+    EXPECT_NE(r.err.find(e.reason), std::string::npos) << r.err;
+    EXPECT_EQ(root_.ReadFile(kUser), before);
+  }
+  std::ofstream(file, std::ios::trunc) << good.dump();
+  EXPECT_EQ(Run({"user", "save", "--panel", "demo", "--description", file,
+                 "--name", "x"})
+                .status,
+            0);
+}
+
+TEST_F(VelkcalTest, AnEditKeepsCommentsUnknownAttributesAndTheBom) {
+  std::string text = root_.ReadFile(kUser);
+  text.replace(text.find("<Calib_Data>"), 12,
+               "<Calib_Data>\n<!-- tuned by hand -->");
+  text.replace(text.find("IsMerge=\"1\""), 11, "IsMerge=\"1\" Tuner=\"x\"");
+  std::string crlf = "\xEF\xBB\xBF";
+  for (char c : text)
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  root_.WriteFile(kUser, crlf);
+  ASSERT_EQ(Run({"user", "rename", "--panel", "demo", "2000", "Tuned"}).status,
+            0);
+  const std::string after = root_.ReadFile(kUser);
+  EXPECT_EQ(after.rfind("\xEF\xBB\xBF<?xml", 0), 0u);
+  EXPECT_NE(after.find("<!-- tuned by hand -->"), std::string::npos);
+  EXPECT_NE(after.find("Tuner=\"x\""), std::string::npos);
+  EXPECT_EQ(after.find('\r'), std::string::npos);
+}
+
+TEST_F(VelkcalTest, CompletionOffersCommandsOptionsPanelsAndModeIds) {
+#ifdef VELK_EMULATOR_ARGV
+  GTEST_SKIP() << "the completion runs the host's bash, which starts velkcal "
+                  "without the emulator";
+#endif
+  // COMP_WORDS as bash fills them for the words typed so far.
+  auto complete = [&](const std::string& words) {
+    const std::string script = std::string("source ") + VELKCAL_COMPLETION +
+                               "; COMP_WORDS=(" + VELKCAL_PATH + " " + words +
+                               "); COMP_CWORD=$((${#COMP_WORDS[@]}-1));"
+                               " _velkcal; echo \"${COMPREPLY[*]}\"";
+    return velk::test::RunProgram("/bin/bash", {"-c", script}).out;
+  };
+  const std::string root = root_.dir();
+  EXPECT_EQ(complete("ex"), "explain\n");
+  EXPECT_EQ(complete("user re"), "rename remove\n");
+  EXPECT_EQ(complete("explain --com"), "--combine\n");
+  EXPECT_EQ(complete("modes --root " + root + " --panel ''"), "demo\n");
+  EXPECT_EQ(complete("explain --root " + root + " --panel demo --mode 100"),
+            "1000 1001\n");
+  EXPECT_EQ(complete("user remove --root " + root + " --panel demo 2"),
+            "2 2000\n");
+  EXPECT_EQ(complete("curves ex"), "export\n");
+  EXPECT_EQ(complete("curves export --table ''"), "igc gc\n");
+  EXPECT_EQ(complete("curves import --from-m"), "--from-mode\n");
+  EXPECT_EQ(complete("plot --root " + root + " --panel demo --against 100"),
+            "1000 1001\n");
+  EXPECT_EQ(complete("re"), "report\n");
+}
+
+// --- installed like a tool
+// ------------------------------------------------------
+
+TEST(Help, VersionNamesToolAndLibrary) {
+  RunResult r = Velkcal({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("velkcal 1.", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("(libvelk-mode-parser 1."), std::string::npos) << r.out;
+}
+
+TEST(Help, HelpCommandAndUserHelpDescribeTheCommand) {
+  EXPECT_EQ(Velkcal({"help", "check"}).out, Velkcal({"check", "--help"}).out);
+  EXPECT_EQ(Velkcal({"help", "user", "save"}).out,
+            Velkcal({"user", "save", "--help"}).out);
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"user", "--help"},
+                                             {"help", "user"}}) {
+    RunResult r = Velkcal(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("usage: velkcal user SUB-COMMAND", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("  user save "), std::string::npos);
+  }
+  EXPECT_EQ(Velkcal({"help", "frob"}).status, 2);
 }
 
 }  // namespace

@@ -105,15 +105,15 @@ std::string ColorModeText(const velk::ColorMode& mode) {
   return text;
 }
 
-void WriteColorModeMembers(const velk::ColorMode& mode, JsonWriter* w) {
-  w->Key("gamut").Int(mode.gamut);
-  w->Key("gamma").Int(mode.gamma);
-  w->Key("intent").Int(mode.intent);
-  w->Key("intent_name").String(mode.intent_name);
-  w->Key("hdr").Bool(IsHdr(mode));
-  w->Key("asset_names").BeginArray(true);
-  for (const std::string& n : mode.asset_names) w->String(n);
-  w->EndArray();
+Json ColorModeJson(const velk::ColorMode& mode) {
+  Json j = Json::object();
+  j["gamut"] = mode.gamut;
+  j["gamma"] = mode.gamma;
+  j["intent"] = mode.intent;
+  j["intent_name"] = mode.intent_name;
+  j["hdr"] = IsHdr(mode);
+  j["asset_names"] = mode.asset_names;
+  return j;
 }
 
 std::string AssetText(const velk::HwConfigPayload& asset) {
@@ -156,53 +156,32 @@ std::string AssetText(const velk::HwConfigPayload& asset) {
   return line + what;
 }
 
-void WriteAssetJson(const velk::HwConfigPayload& asset, JsonWriter* w) {
+Json AssetJson(const velk::HwConfigPayload& asset) {
   Contents c = Read(asset);
-  w->BeginObject();
-  w->Key("name").String(asset.name);
-  w->Key("size").Uint(asset.size);
-  w->Key("enabled");
-  if (c.has_enable) {
-    w->Bool(c.enable);
-  } else {
-    w->Null();
-  }
+  Json j = Json::object();
+  j["name"] = asset.name;
+  j["size"] = asset.size;
+  j["enabled"] = c.has_enable ? Json(c.enable) : Json(nullptr);
   switch (c.kind) {
     case Contents::Kind::kUnknown:
       break;
+    case Contents::Kind::kDetail:
+      j["de_enable"] = c.de_enable;
+      [[fallthrough]];
     case Contents::Kind::kBytes:
     case Contents::Kind::kBlob:
-      w->Key("payload_length").Uint(c.length);
-      w->Key("crc32").String(Crc32Text(c.bytes, c.length));
-      break;
-    case Contents::Kind::kDetail:
-      w->Key("de_enable").Uint(c.de_enable);
-      w->Key("payload_length").Uint(c.length);
-      w->Key("crc32").String(Crc32Text(c.bytes, c.length));
+      j["data_size"] = c.length;
+      j["crc32"] = Crc32Text(c.bytes, c.length);
       break;
     case Contents::Kind::kGamma: {
-      const std::vector<uint32_t>* tables[3] = {&c.gamma->c0, &c.gamma->c1,
-                                                &c.gamma->c2};
-      w->Key("entries").BeginArray(true);
-      for (const auto* t : tables) w->Uint(t->size());
-      w->EndArray();
-      for (const char* end : {"first", "last"}) {
-        w->Key(end).BeginArray(true);
-        for (const auto* t : tables) {
-          if (t->empty()) {
-            w->Null();
-          } else {
-            w->Uint(end[0] == 'f' ? t->front() : t->back());
-          }
-        }
-        w->EndArray();
-      }
-      w->Key("dither").Bool(c.gamma->dither_enable);
-      w->Key("dither_strength").Uint(c.gamma->dither_strength);
+      const std::vector<uint32_t> tables[3] = {c.gamma->c0, c.gamma->c1,
+                                               c.gamma->c2};
+      j["table"] = TableJson(tables, std::nullopt, c.gamma->dither_enable,
+                             c.gamma->dither_strength);
       break;
     }
   }
-  w->EndObject();
+  return j;
 }
 
 }  // namespace velkcal

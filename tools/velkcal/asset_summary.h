@@ -8,7 +8,7 @@
 #include <string>
 
 #include "service/velk_kez_interface.h"
-#include "tools/velkcal/json.h"
+#include "tools/velkcal/json_out.h"
 
 namespace velkcal {
 
@@ -16,14 +16,16 @@ namespace velkcal {
 // intent name and whether it is a high-dynamic-range mode (an asset name
 // "PostBlendHdrBlob"); further asset names follow in brackets.
 std::string ColorModeText(const velk::ColorMode& mode);
-// The fields of a colour mode as members of the JSON object being written.
-void WriteColorModeMembers(const velk::ColorMode& mode, JsonWriter* w);
+// The fields of a colour mode as a JSON object.
+Json ColorModeJson(const velk::ColorMode& mode);
 
 // "PostBlendIGC  144 bytes  enabled  257/257/257 entries, ..."
 std::string AssetText(const velk::HwConfigPayload& asset);
 
-// The same as a JSON object.
-void WriteAssetJson(const velk::HwConfigPayload& asset, JsonWriter* w);
+// The same as a JSON object: "name", "size", "enabled" (null for a record
+// without the field), and by the record's kind "data_size" and "crc32", or
+// "table".
+Json AssetJson(const velk::HwConfigPayload& asset);
 
 }  // namespace velkcal
 

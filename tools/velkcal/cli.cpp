@@ -12,6 +12,13 @@ OptionDecl RootOption() {
           "filesystem root the device paths lie under (default /)"};
 }
 
+OptionDecl TwoRootsOption(const std::string& purpose) {
+  OptionDecl root = RootOption();
+  root.repeatable = true;
+  root.help += "; twice (OLD NEW) " + purpose;
+  return root;
+}
+
 OptionDecl PanelOption() {
   return {"panel", 0, "NAME",
           "panel name of the calibration files (default: none, the "
@@ -22,7 +29,12 @@ OptionDecl JsonOption() { return {"json", 0, "", "print JSON"}; }
 
 const std::string* Args::Value(const std::string& name) const {
   auto it = values_.find(name);
-  return it == values_.end() ? nullptr : &it->second;
+  return it == values_.end() ? nullptr : &it->second.front();
+}
+
+std::vector<std::string> Args::Values(const std::string& name) const {
+  auto it = values_.find(name);
+  return it == values_.end() ? std::vector<std::string>() : it->second;
 }
 
 std::string Args::ValueOr(const std::string& name,
@@ -97,11 +109,11 @@ class Parser {
         }
         value = argv[++i];
       }
-      if (args_->values_.count(opt->name) != 0) {
+      if (args_->values_.count(opt->name) != 0 && !opt->repeatable) {
         *message = "option --" + opt->name + " given twice";
         return Parsed::kUsageError;
       }
-      args_->values_[opt->name] = value;
+      args_->values_[opt->name].push_back(value);
     }
     if (args_->Flag("help")) {
       *message = HelpText(decl_);
@@ -162,6 +174,7 @@ std::string HelpText(const CommandDecl& decl) {
     if (left.size() < 22) left.resize(22, ' ');
     text += left + " " + o.help + "\n";
   }
+  if (!decl.example.empty()) text += "\nexample:\n  " + decl.example + "\n";
   return text;
 }
 

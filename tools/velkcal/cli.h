@@ -17,10 +17,11 @@ constexpr int kExitFinding = 1;  // a finding, a refused operation, a bad file
 constexpr int kExitUsage = 2;    // the command line itself is wrong
 
 struct OptionDecl {
-  std::string name;   // long name without the dashes: "root"
-  char short_name;    // one-letter alias ('o' for -o), or 0
-  std::string value;  // placeholder of the value ("DIR"); empty: a flag
-  std::string help;   // one line
+  std::string name;         // long name without the dashes: "root"
+  char short_name;          // one-letter alias ('o' for -o), or 0
+  std::string value;        // placeholder of the value ("DIR"); empty: a flag
+  std::string help;         // one line
+  bool repeatable = false;  // may be given more than once ("--root A --root B")
 };
 
 struct CommandDecl {
@@ -31,12 +32,16 @@ struct CommandDecl {
   std::vector<OptionDecl> options;  // --verbose and --help are added
   size_t min_args = 0;
   size_t max_args = 0;
+  std::string example;  // one command line that runs on the example panel
 };
 
 constexpr size_t kUnbounded = static_cast<size_t>(-1);
 
 // The options every command shares.
 OptionDecl RootOption();
+// --root of the commands that also take it twice (OLD NEW); `purpose` ends
+// the help line ("to compare two trees").
+OptionDecl TwoRootsOption(const std::string& purpose);
 OptionDecl PanelOption();
 OptionDecl JsonOption();
 
@@ -46,13 +51,15 @@ class Args {
   bool Flag(const std::string& name) const { return values_.count(name) != 0; }
   // The value given for an option, or null when it was not given.
   const std::string* Value(const std::string& name) const;
+  // Every value given for a repeatable option, in the order given.
+  std::vector<std::string> Values(const std::string& name) const;
   std::string ValueOr(const std::string& name,
                       const std::string& fallback) const;
   const std::vector<std::string>& positional() const { return positional_; }
 
  private:
   friend class Parser;
-  std::map<std::string, std::string> values_;
+  std::map<std::string, std::vector<std::string>> values_;
   std::vector<std::string> positional_;
 };
 

@@ -1,113 +1,27 @@
 // velkcal dump FILE: the modes, features and LUTs of one file as the
 // database reads them.
-//
-// The database works on the device paths of a panel, so the file is copied
-// into a scratch root, at the first candidate path of the generic file (or
-// of a user file, when its name says it is one), and read there.
 #include <cstdio>
-#include <filesystem>
 
-#include "platform/fs.h"
-#include "tools/velkcal/calib_check.h"
+#include "tools/velkcal/check/file_check.h"
 #include "tools/velkcal/commands.h"
-#include "tools/velkcal/files.h"
-#include "tools/velkcal/json.h"
+#include "tools/velkcal/file_read.h"
+#include "tools/velkcal/json_out.h"
 #include "tools/velkcal/mode_report.h"
-#include "tools/velkcal/panel_files.h"
-#include "xmldb/xml_database.h"
 
 namespace velkcal {
 
 namespace {
-
-// The panel name of the scratch copy of a user file (user file names need
-// one).
-constexpr char kScratchPanel[] = "velkcal";
-
-struct Dump {
-  std::vector<std::unique_ptr<orv::DispMode>> modes;
-  int default_mode = -22;
-  std::unique_ptr<orv::DispLuts> top_luts;
-};
-
-// Reads the scratch copy; returns false with `error` when the database
-// cannot read it.
-bool ReadScratch(orv::FileType type, const char* panel, const FileKind kind,
-                 LogCapture* logs, Dump* dump, std::string* error) {
-  size_t mark = logs->Mark();
-  std::unique_ptr<orv::XmlDatabase> db(orv::XmlDatabase::Init(type, panel));
-  if (!db) {
-    *error = "the database cannot be created";
-    return false;
-  }
-  const std::string path = db->file_paths_[0];
-  if (db->LoadFile() != 0) {
-    *error = WhyUnreadable(path, kind, *logs, mark);
-    return false;
-  }
-  std::unique_ptr<orv::DispModes> all(db->ReadModes());
-  if (!all) {
-    // No mode list at all is an empty file, not a bad one.
-    if (!logs->FirstText(mark, 'D', 'E').empty()) {
-      *error = WhyUnreadable(path, kind, *logs, mark);
-      return false;
-    }
-  } else {
-    for (int i = 0; i < all->num_modes; ++i) {
-      orv::DispMode* m = db->GetMode(all->modes[i].mode_info.mode_id);
-      dump->modes.push_back(m != nullptr ? CopyMode(*m) : nullptr);
-      if (!dump->modes.back()) {
-        dump->modes.back() = CopyMode(all->modes[i]);
-      }
-    }
-  }
-  db->GetDefaultModeId(&dump->default_mode);
-  const orv::DispLuts* top = db->GetLuts();
-  if (top != nullptr) dump->top_luts = CopyLuts(*top);
-  db->CloseFile();
-  return true;
-}
 
 int RunDump(Session& session) {
   const std::string& file = session.args().positional()[0];
   FileKind kind = KindFromPath(file);
   const std::string* type = session.args().Value("type");
   if (type != nullptr && !KindFromName(*type, &kind)) {
-    std::fprintf(stderr,
-                 "velkcal dump: --type must be generic, factory or user\n");
-    return kExitUsage;
+    return UsageFailure(session, "--type must be generic, factory or user");
   }
-  std::string content;
+  FileContents dump;
   std::string reason;
-  if (!ReadRegularFile(session.ArgumentPath(file), &content, &reason)) {
-    return Fail(file, "cannot read: " + reason);
-  }
-
-  TempDir scratch;
-  if (scratch.path().empty()) return Fail(file, "no scratch directory");
-  const bool user = kind == FileKind::kUser;
-  const orv::FileType db_type =
-      user ? orv::kFileTypeUser : orv::kFileTypeGeneric;
-  const char* panel = user ? kScratchPanel : nullptr;
-  std::error_code ec;
-  std::filesystem::create_directories(scratch.path() + "/data/vendor/display",
-                                      ec);
-  std::string name = user ? std::string("disp_user_calib_data_") + panel
-                          : std::string("velk_calib_data");
-  const std::string scratch_file = "/data/vendor/display/" + name + ".xml";
-  if (!WriteWholeFile(scratch.path() + scratch_file, content, &reason)) {
-    return Fail(file, "cannot copy to a scratch directory: " + reason);
-  }
-  velk::platform::SetSysroot(scratch.path());
-  Dump dump;
-  bool ok = ReadScratch(db_type, panel, kind, &session.logs(), &dump, &reason);
-  session.RestoreRoot();
-  if (!ok) {
-    // The library's messages name the scratch copy: name the file instead.
-    for (size_t at = reason.find(scratch_file); at != std::string::npos;
-         at = reason.find(scratch_file, at + file.size())) {
-      reason.replace(at, scratch_file.size(), file);
-    }
+  if (!ReadCalibrationFile(session, file, kind, &dump, &reason)) {
     return Fail(file, reason);
   }
 
@@ -115,8 +29,7 @@ int RunDump(Session& session) {
   const std::string* only = session.args().Value("mode");
   int only_id = 0;
   if (only != nullptr && !ParseInt(*only, &only_id)) {
-    std::fprintf(stderr, "velkcal dump: --mode needs a mode id\n");
-    return kExitUsage;
+    return UsageFailure(session, "--mode needs a mode id");
   }
   std::vector<const orv::DispMode*> shown;
   for (const auto& m : dump.modes) {
@@ -129,26 +42,25 @@ int RunDump(Session& session) {
   }
 
   if (session.json()) {
-    JsonWriter w;
-    w.BeginObject();
-    w.Key("file").String(file);
-    w.Key("kind").String(KindName(kind));
-    w.Key("default_mode").Int(dump.default_mode);
-    w.Key("modes").BeginArray();
-    for (const orv::DispMode* m : shown) WriteModeJson(*m, payloads, &w);
-    w.EndArray();
-    if (only == nullptr) {
-      w.Key("luts");
-      WriteLutSetJson(dump.top_luts.get(), payloads, &w);
-    }
-    w.EndObject();
-    std::fputs(w.str().c_str(), stdout);
+    Json doc = JsonDocument("dump");
+    doc["path"] = file;
+    doc["kind"] = KindName(kind);
+    doc["default_mode"] = dump.default_mode == kNoDefault
+                              ? Json(nullptr)
+                              : Json(dump.default_mode);
+    Json modes = Json::array();
+    for (const orv::DispMode* m : shown)
+      modes.push_back(ModeJson(*m, payloads));
+    doc["modes"] = modes;
+    doc["luts"] = only == nullptr ? LutSetJson(dump.top_luts.get(), payloads)
+                                  : Json(nullptr);
+    PrintJson(doc);
     return kExitOk;
   }
   std::string text = file + ": " + KindName(kind) + " file, " +
                      std::to_string(dump.modes.size()) + " mode" +
                      (dump.modes.size() == 1 ? "" : "s") + ", ";
-  text += dump.default_mode == -22
+  text += dump.default_mode == kNoDefault
               ? std::string("no default mode")
               : "default mode " + std::to_string(dump.default_mode);
   text += "\n";
@@ -180,7 +92,9 @@ const Command& DumpCommand() {
         {"type", 0, "KIND",
          "generic, factory or user (default: from the path)"}},
        1,
-       1},
+       1,
+       "velkcal dump --root examples/device --mode 1 "
+       "/vendor/etc/velk_calib_data_demo.xml"},
       RunDump};
   return command;
 }

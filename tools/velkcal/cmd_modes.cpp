@@ -1,55 +1,49 @@
 // velkcal modes: the colour modes of a panel exactly as a caller of the
-// service gets them, with their hardware and software assets.
+// service gets them, with their hardware and software assets and the
+// display mode each one comes from.
 #include <cstdio>
-#include <memory>
 
-#include "combine/combine_mode_interface.h"
-#include "platform/properties.h"
-#include "service/velk_kez_interface.h"
 #include "tools/velkcal/asset_summary.h"
 #include "tools/velkcal/commands.h"
-#include "tools/velkcal/panel_files.h"
+#include "tools/velkcal/model/model_json.h"
 #include "tools/velkcal/service_run.h"
 
 namespace velkcal {
 
 namespace {
 
-int Assets(velk::VelkKezInterface* service, velk::VelkKezOps op,
-           const velk::ColorMode& mode,
-           std::vector<velk::HwConfigPayload>* assets) {
-  velk::ModeRenderInputParams input;
-  input.mode = mode;
-  velk::HwConfigOutputParams output;
-  velk::VelkKezPayload in;
-  in.len = sizeof(input);
-  in.payload = &input;
-  velk::VelkKezPayload out;
-  out.len = sizeof(output);
-  out.payload = &output;
-  int rc = service->ProcessOps(op, in, &out);
-  *assets = std::move(output.hw_assets);
-  return rc;
+// "generic mode 1 "sRGB" (/vendor/etc/...), merged with factory mode 1000
+// "Factory sRGB"".
+std::string SourceText(const PanelModel& model, const ModeFate& fate) {
+  const PanelFile& file = model.File(fate.kind);
+  std::string text = std::string(KindName(fate.kind)) + " mode " +
+                     std::to_string(fate.mode_id) + " \"" + fate.name + "\" (" +
+                     file.path + ")";
+  if (fate.merged_with) {
+    const orv::ModeInfo& f =
+        model.factory.modes[static_cast<size_t>(*fate.merged_with)]->mode_info;
+    text += ", merged with factory mode " + std::to_string(f.mode_id) + " \"" +
+            f.name + "\"";
+  }
+  return text;
 }
 
-struct Listed {
-  velk::ColorMode mode;
-  std::vector<velk::HwConfigPayload> hardware;
-  std::vector<velk::HwConfigPayload> software;
-};
-
-void PrintText(const std::string& panel, bool merging,
-               const std::vector<Listed>& listed) {
-  std::string text = PanelSubject(panel) + ": " +
-                     std::to_string(listed.size()) + " colour mode" +
-                     (listed.size() == 1 ? "" : "s") + ", merging " +
-                     (merging ? "on" : "off") + "\n";
-  for (size_t i = 0; i < listed.size(); ++i) {
+void PrintText(const PanelModel& model) {
+  const size_t n = model.color_modes.size();
+  std::string text = PanelSubject(model.panel) + ": " + std::to_string(n) +
+                     " colour mode" + (n == 1 ? "" : "s") + ", merging " +
+                     (model.merging ? "on" : "off") + "\n";
+  for (size_t i = 0; i < n; ++i) {
+    const ListedMode& l = model.color_modes[i];
     text += "\ncolour mode " + std::to_string(i) + ": " +
-            ColorModeText(listed[i].mode) + "\n";
+            ColorModeText(l.mode) + "\n";
+    const ModeFate* source = model.SourceOf(i);
+    text += "  from " +
+            (source != nullptr ? SourceText(model, *source)
+                               : std::string("(not known)")) +
+            "\n";
     const std::pair<const char*, const std::vector<velk::HwConfigPayload>*>
-        groups[] = {{"hardware", &listed[i].hardware},
-                    {"software", &listed[i].software}};
+        groups[] = {{"hardware", &l.hardware}, {"software", &l.software}};
     for (const auto& g : groups) {
       text += std::string("  ") + g.first + " assets:";
       if (g.second->empty()) text += " none";
@@ -60,77 +54,34 @@ void PrintText(const std::string& panel, bool merging,
   std::fputs(text.c_str(), stdout);
 }
 
-void PrintJson(const std::string& panel, bool merging,
-               const std::vector<Listed>& listed) {
-  JsonWriter w;
-  w.BeginObject();
-  w.Key("panel").String(panel);
-  w.Key("merging").Bool(merging);
-  w.Key("modes").BeginArray();
-  for (size_t i = 0; i < listed.size(); ++i) {
-    w.BeginObject();
-    w.Key("index").Uint(i);
-    WriteColorModeMembers(listed[i].mode, &w);
-    w.Key("hardware_assets").BeginArray();
-    for (const auto& a : listed[i].hardware) WriteAssetJson(a, &w);
-    w.EndArray();
-    w.Key("software_assets").BeginArray();
-    for (const auto& a : listed[i].software) WriteAssetJson(a, &w);
-    w.EndArray();
-    w.EndObject();
+void PrintModesJson(const PanelModel& model) {
+  Json doc = JsonDocument("modes");
+  doc["panel"] = model.panel;
+  doc["merging"] = model.merging;
+  doc["files"] =
+      Json::array({FileJson(model.generic), FileJson(model.factory)});
+  Json modes = Json::array();
+  for (size_t i = 0; i < model.color_modes.size(); ++i) {
+    modes.push_back(ListedModeJson(model, i));
   }
-  w.EndArray();
-  w.EndObject();
-  std::fputs(w.str().c_str(), stdout);
+  doc["modes"] = modes;
+  doc["warnings"] = WarningsJson(model);
+  PrintJson(doc);
 }
 
 int RunModes(Session& session) {
-  const std::string& panel = session.panel();
-  bool merging = SetUpMerging(session);
-  HostRead generic;
-  HostRead factory;
-  int rc = ReadPanelFiles(session, &generic, &factory);
+  PanelModel model;
+  ModelOptions options;
+  options.user = false;
+  int rc = LoadPanelModel(session, options, &model);
   if (rc != kExitOk) return rc;
-
-  std::unique_ptr<velk::VelkKezInterface> service(GetVelkKezInterface(2, 0));
-  if (!service)
-    return Fail(PanelSubject(panel), "the library gives no service");
-  size_t mark = session.logs().Mark();
-  rc = service->Init(panel);
-  if (rc != 0) {
-    std::string why = session.logs().FirstText(mark, 'S', 'E');
-    return Fail(PanelSubject(panel),
-                "the service's Init failed with " + std::to_string(rc) +
-                    (!why.empty() ? ": " + WithoutSourceLine(why) : why));
-  }
-  velk::ColorModeList list;
-  velk::VelkKezPayload request;
-  request.prop = velk::kModesList;
-  request.len = sizeof(list);
-  request.payload = &list;
-  rc = service->GetProperty(&request);
-  if (rc != 0) {
-    return Fail(PanelSubject(panel), "the service refuses the mode list (" +
-                                         std::to_string(rc) + ")");
-  }
-  std::vector<Listed> listed;
-  for (const velk::ColorMode& mode : list.modes) {
-    Listed l;
-    l.mode = mode;
-    if (Assets(service.get(), velk::kModeRenderIntent, mode, &l.hardware) !=
-            0 ||
-        Assets(service.get(), velk::kModeSwAssets, mode, &l.software) != 0) {
-      return Fail(PanelSubject(panel),
-                  "the service refuses the assets of " + ColorModeText(mode));
-    }
-    listed.push_back(std::move(l));
-  }
   if (session.json()) {
-    PrintJson(panel, merging, listed);
+    PrintModesJson(model);
   } else {
-    PrintText(panel, merging, listed);
+    PrintWarnings(model);
+    PrintText(model);
   }
-  return kExitOk;
+  return model.warnings.empty() ? kExitOk : kExitFinding;
 }
 
 }  // namespace
@@ -143,14 +94,20 @@ const Command& ModesCommand() {
        "its assets",
        "The service is used exactly as a caller uses it: GetVelkKezInterface"
        "(2, 0),\nInit(panel), the mode list, then both asset operations for "
-       "each mode.\n--combine sets \"vendor.display.velk.mode_combine\" to 1 "
-       "for this run, so that\nthe factory file's calibration is merged.",
+       "each mode.\nEach colour mode names the display mode it comes from "
+       "(file, id, name) and\nthe factory mode merged into it. A generic or "
+       "factory file that exists but\ngives no modes is skipped by the "
+       "service as well: its modes are missing,\na warning line says why, "
+       "and the exit status is 1. --combine sets\n"
+       "\"vendor.display.velk.mode_combine\" to 1 for this run, so that the "
+       "factory\nfile's calibration is merged.",
        {RootOption(),
         PanelOption(),
         JsonOption(),
         {"combine", 0, "", "merge the factory modes (for this run)"}},
        0,
-       0},
+       0,
+       "velkcal modes --root examples/device --panel demo --combine"},
       RunModes};
   return command;
 }

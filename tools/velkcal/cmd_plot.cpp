@@ -1,109 +1,120 @@
 // velkcal plot --mode ID -o FILE.svg: the inverse-gamma and gamma tables of
-// a mode, three channels each, as an SVG line chart.
+// a mode and their composite, channels R, G, B, as SVG charts; optionally
+// against another mode or the same mode of another tree.
 #include <cstdio>
+#include <cstdlib>
 
+#include "platform/fs.h"
 #include "tools/velkcal/commands.h"
 #include "tools/velkcal/files.h"
 #include "tools/velkcal/gamma_table.h"
-#include "tools/velkcal/panel_files.h"
-#include "tools/velkcal/svg_chart.h"
+#include "tools/velkcal/json_out.h"
+#include "tools/velkcal/mode_lookup.h"
+#include "tools/velkcal/plot/table_charts.h"
 
 namespace velkcal {
 
 namespace {
 
-Chart TableChart(const orv::DispMode& mode, uint32_t type, const char* title) {
-  static const char* const kColours[] = {"#d62728", "#2ca02c", "#1f77b4"};
-  Chart chart;
-  chart.title = title;
-  chart.x_label = "entry";
-  chart.y_label = "output code";
-  const orv::DispFeature* f = mode.features[type];
-  GammaTable table;
-  if (f == nullptr) {
-    chart.note = "no table in this mode";
-  } else if (!DecodeGammaTable(*f, &table)) {
-    chart.note = "payload too short for a table";
-  } else {
-    chart.title += " (" + std::to_string(table.channels[0].size()) +
-                   " entries" + (f->disable ? ", disabled" : "") + ")";
-    for (int c = 0; c < 3; ++c) {
-      chart.series.push_back(
-          {"c" + std::to_string(c), kColours[c], table.channels[c]});
-    }
-    if (table.channels[0].empty()) chart.note = "the table has no entries";
+bool ParseGamma(const std::string& text, double* g) {
+  char* end = nullptr;
+  *g = std::strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size() && *g > 0 &&
+         *g < 100;
+}
+
+// The JSON of a written plot: the file, the mode and its two tables.
+void PrintPlotJson(const std::string& path, const FoundMode& found) {
+  Json doc = JsonDocument("plot");
+  doc["path"] = path;
+  doc["mode"] = found.ToJson();
+  Json tables = Json::array();
+  for (uint32_t type : {kFeatureIgc, kFeatureGc}) {
+    const orv::DispFeature* f = found.mode->features[type];
+    GammaTable table;
+    Json t = Json::object();
+    t["type"] = type;
+    t["name"] = FeatureName(type);
+    t["disable"] = f != nullptr ? Json(f->disable) : Json(nullptr);
+    t["table"] = f != nullptr && DecodeGammaTable(*f, &table)
+                     ? TableJson(table.channels, table.count, table.dither(),
+                                 table.dither_strength())
+                     : Json(nullptr);
+    tables.push_back(t);
   }
-  return chart;
+  doc["tables"] = tables;
+  PrintJson(doc);
 }
 
 int RunPlot(Session& session) {
-  const std::string* id_text = session.args().Value("mode");
-  const std::string* out = session.args().Value("output");
-  int id = 0;
-  if (id_text == nullptr || !ParseInt(*id_text, &id)) {
-    std::fprintf(stderr, "velkcal plot: --mode needs a mode id\n");
-    return kExitUsage;
+  const Args& args = session.args();
+  const std::string* out = args.Value("output");
+  const std::vector<std::string> roots = args.Values("root");
+  PlotOptions options;
+  auto Usage = [&session](const char* reason) {
+    return UsageFailure(session, reason);
+  };
+  if (roots.size() > 2)
+    return Usage("--root is given once, or twice (OLD NEW)");
+  const bool other_tree = roots.size() == 2;
+  if (other_tree && args.Value("against") != nullptr) {
+    return Usage("give --against ID or a second --root, not both");
   }
+  const std::string* gamma = args.Value("gamma");
+  if (gamma != nullptr && !ParseGamma(*gamma, &options.gamma)) {
+    return Usage("--gamma needs a positive exponent (2.2)");
+  }
+  options.difference = args.Flag("difference");
+  if (options.difference && !other_tree && args.Value("against") == nullptr) {
+    return Usage("--difference needs --against ID or a second --root");
+  }
+  if (args.Value("mode") == nullptr) return Usage("--mode needs a mode id");
   if (out == nullptr) {
-    std::fprintf(stderr,
-                 "velkcal plot: -o FILE.svg is needed ('-' for "
-                 "standard output)\n");
-    return kExitUsage;
+    return Usage("-o FILE.svg is needed ('-' for standard output)");
   }
-  std::vector<orv::FileType> sources = {
-      orv::kFileTypeGeneric, orv::kFileTypeFactory, orv::kFileTypeUser};
-  const std::string* from = session.args().Value("from");
-  if (from != nullptr) {
-    FileKind kind;
-    if (!KindFromName(*from, &kind)) {
-      std::fprintf(stderr,
-                   "velkcal plot: --from must be generic, factory or user\n");
-      return kExitUsage;
-    }
-    sources = {kind == FileKind::kFactory ? orv::kFileTypeFactory
-               : kind == FileKind::kUser  ? orv::kFileTypeUser
-                                          : orv::kFileTypeGeneric};
+  if (*out == "-" && session.json()) {
+    return Usage("--json prints to standard output: -o needs a file");
   }
-  std::unique_ptr<orv::DispMode> mode;
-  orv::FileType found = orv::kFileTypeGeneric;
-  for (orv::FileType t : sources) {
-    if (t == orv::kFileTypeUser && session.panel().empty()) continue;
-    mode = ReadOneMode(t, session.panel(), id);
-    if (mode) {
-      found = t;
-      break;
-    }
+
+  // With two trees the mode is the one of the second (new) tree, drawn
+  // against the same mode of the first.
+  if (other_tree) velk::platform::SetSysroot(HostRoot(roots[1]));
+  FoundMode found = FindPanelMode(session);
+  if (!found.mode) return found.exit_code;
+  FoundMode against;
+  if (other_tree) {
+    session.RestoreRoot();
+    against = FindPanelMode(session);
+    if (!against.mode) return against.exit_code;
+    options.against_title = against.Title() + " of " + roots[0];
+  } else if (args.Value("against") != nullptr) {
+    against = FindPanelMode(session, "against");
+    if (!against.mode) return against.exit_code;
+    options.against_title = against.Title();
   }
-  if (!mode) {
-    for (orv::FileType t : sources) {
-      if (t == orv::kFileTypeUser && session.panel().empty()) continue;
-      std::string path;
-      std::string problem =
-          FileProblem(t, session.panel(), &session.logs(), &path);
-      if (!problem.empty()) return Fail(path, problem);
-    }
-    return Fail(PanelSubject(session.panel()),
-                "no mode " + *id_text + " in its " +
-                    (from != nullptr ? *from : std::string("calibration")) +
-                    " files");
+  options.against = against.mode.get();
+
+  if (found.mode->features[kFeatureIgc] == nullptr &&
+      found.mode->features[kFeatureGc] == nullptr) {
+    return Fail(
+        PanelSubject(session.panel()),
+        "mode " + *args.Value("mode") + " has no inverse-gamma or gamma table");
   }
-  if (mode->features[kFeatureIgc] == nullptr &&
-      mode->features[kFeatureGc] == nullptr) {
-    return Fail(PanelSubject(session.panel()),
-                "mode " + *id_text + " has no inverse-gamma or gamma table");
-  }
-  std::string heading = std::string(KindName(KindOf(found))) + " mode " +
-                        std::to_string(id) + " \"" + mode->mode_info.name +
-                        "\"";
+  std::string heading = found.Title();
   if (!session.panel().empty()) heading = session.panel() + ": " + heading;
-  std::vector<Chart> charts = {
-      TableChart(*mode, kFeatureIgc, "inverse gamma, feature 7"),
-      TableChart(*mode, kFeatureGc, "gamma, feature 8")};
+  if (options.against != nullptr) {
+    heading +=
+        (options.difference ? " minus " : " against ") + options.against_title;
+  }
   std::string reason;
-  if (!WriteWholeFile(*out, RenderSvg(heading, charts), &reason)) {
+  if (!WriteWholeFile(
+          *out, ChartsSvgDocument(heading, ModeCharts(*found.mode, options)),
+          &reason)) {
     return Fail(*out, "cannot write: " + reason);
   }
-  if (*out != "-") {
+  if (session.json()) {
+    PrintPlotJson(*out, found);
+  } else if (*out != "-") {
     std::printf("%s: %s, inverse gamma and gamma tables\n", out->c_str(),
                 heading.c_str());
   }
@@ -116,17 +127,32 @@ const Command& PlotCommand() {
   static const Command command = {
       {"plot",
        "",
-       "draw the inverse-gamma and gamma tables of a mode as an SVG chart",
-       "The mode is looked for in the panel's generic, factory and user file, "
-       "in\nthat order, unless --from names one. FILE is written as given "
-       "('-' is\nstandard output), not under --root.",
-       {RootOption(),
+       "draw the inverse-gamma and gamma tables of a mode as SVG charts",
+       "Three charts: inverse gamma, gamma, and the composite (gamma after "
+       "inverse\ngamma). Channels 0, 1 and 2 are drawn as R, G and B, with "
+       "the exponent of\nthe power law that fits each; identical channels "
+       "are said so in the\nlegend. The input runs from 0 to 1, the entry "
+       "index along the top. The\nreference curve is the identity, or with "
+       "--gamma G the power law x^G for\ninverse gamma and x^(1/G) for "
+       "gamma. --against ID overlays another mode's\ntables, a second --root "
+       "the same mode of another tree (the first --root is\nthe old one); "
+       "--difference draws the mode minus that one.\n\nThe mode is looked "
+       "for in the panel's generic, factory and user file, in\nthat order, "
+       "unless --from names one. FILE is written as given ('-' is\nstandard "
+       "output), not under --root.",
+       {TwoRootsOption("to draw against the old tree"),
         PanelOption(),
         {"mode", 0, "ID", "the mode's id"},
         {"output", 'o', "FILE", "the SVG file to write"},
-        {"from", 0, "KIND", "generic, factory or user"}},
+        {"from", 0, "KIND", "generic, factory or user"},
+        {"gamma", 0, "G", "a power-law reference curve (2.2)"},
+        {"against", 0, "ID", "overlay this mode's tables"},
+        {"difference", 0, "", "draw the difference to the other mode"},
+        JsonOption()},
        0,
-       0},
+       0,
+       "velkcal plot --root examples/device --panel demo --mode 2 --against 1 "
+       "--gamma 2.2 -o cinema.svg"},
       RunPlot};
   return command;
 }

@@ -1,48 +1,60 @@
 // velkcal user list|save|rename|remove|default: the user storage's
 // operations on a panel's user file. Every change goes through
 // orv::VelkMobileXmlStorage, so its rules apply and its messages are the
-// reasons given for a refusal.
+// reasons given for a refusal. A --dry-run runs the same change on a copy of
+// the user file in a scratch root and reports it; the device tree is not
+// touched.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
+#include "platform/fs.h"
 #include "storage/velk_mobile_xml_storage.h"
 #include "tools/velkcal/commands.h"
 #include "tools/velkcal/files.h"
-#include "tools/velkcal/json.h"
+#include "tools/velkcal/json_out.h"
 #include "tools/velkcal/mode_report.h"
 #include "tools/velkcal/panel_files.h"
+#include "tools/velkcal/user_save.h"
 
 namespace velkcal {
 
 namespace {
 
 constexpr size_t kMaxName = orv::kModeStringLength - 1;
+constexpr int kNoDefault = -22;
 
-// Without a panel name the user storage would use the generic file's names,
-// so every user command needs one.
-bool NeedPanel(const Session& session, const char* command) {
-  if (!session.panel().empty()) return true;
-  std::fprintf(stderr,
-               "velkcal %s: --panel NAME is needed (without it the user "
-               "storage would use the generic file's names)\n",
-               command);
-  return false;
-}
+// A mode description nests four levels; anything far deeper is not one,
+// and is refused before a parser recurses into it.
+constexpr int kMaxNesting = 64;
 
-bool NameFits(const std::string& name, const char* command) {
-  if (!name.empty() && name.size() <= kMaxName &&
-      name.find('\0') == std::string::npos) {
-    return true;
+// The deepest nesting of arrays and objects in a JSON text.
+int NestingDepth(const std::string& text) {
+  int depth = 0;
+  int deepest = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
   }
-  std::fprintf(stderr, "velkcal %s: a name has 1 to 255 characters\n", command);
-  return false;
-}
-
-// The file every change is written to: the user file's first candidate.
-std::string EditPath(const std::string& panel) {
-  std::vector<std::string> paths = CandidatePaths(orv::kFileTypeUser, panel);
-  return paths.empty() ? std::string() : paths.front();
+  return deepest;
 }
 
 // The user storage of the panel, or null after printing why.
@@ -67,21 +79,148 @@ bool EditableUserFile(Session& session) {
   return false;
 }
 
-// The result of a change: the storage's first error message on refusal.
-int Changed(Session& session, size_t mark, int rc, const std::string& done) {
-  if (rc != 0) {
-    std::string why = session.logs().FirstText(mark, 'D', 'E');
-    return Fail(EditPath(session.panel()),
-                !why.empty() ? why : "the user storage refused it");
+// What stands in the way of writing `device_path`, which the storage does
+// not say: a missing directory (the library creates none) or one that may
+// not be written. "" when neither.
+std::string WriteObstacle(const std::string& device_path) {
+  const std::string dir =
+      std::filesystem::path(device_path).parent_path().string();
+  struct stat st;
+  if (velk::platform::Stat(dir.c_str(), &st) != 0) {
+    return "the directory " + dir +
+           " does not exist (the library creates no directories)";
   }
-  std::printf("%s\n", done.c_str());
+  if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
+  if (::access(velk::platform::HostPath(dir.c_str()).c_str(), W_OK) != 0) {
+    return "the directory " + dir + " is not writable";
+  }
+  return "";
+}
+
+// The ids of the modes of the user file, and its default; false when the
+// file cannot be read (the reason went out).
+bool UserModes(Session& session, std::vector<int>* ids,
+               std::optional<int>* default_id) {
+  std::string path;
+  std::string problem =
+      UserFileProblem(session.panel(), &session.logs(), &path);
+  if (!problem.empty()) {
+    Fail(path, problem);
+    return false;
+  }
+  if (path.empty()) return true;
+  auto storage = OpenStorage(session);
+  if (!storage) return false;
+  std::unique_ptr<orv::ModeInfoList> list(storage->EnumerateModes());
+  for (int i = 0; list && i < list->num_modes; ++i) {
+    ids->push_back(list->modes[i].mode_id);
+  }
+  int id = storage->GetDefaultModeId();
+  if (id != kNoDefault && id != -1) *default_id = id;
+  return true;
+}
+
+// Runs one change of the user storage: on the device tree, or with
+// --dry-run on a copy of the user file in a scratch root. `change` returns
+// the storage's result.
+class Change {
+ public:
+  explicit Change(Session& session) : session_(session) {}
+
+  template <typename F>
+  int Run(F change) {
+    const bool dry = session_.args().Flag("dry-run");
+    TempDir scratch;
+    if (dry && !MakeScratch(scratch)) return kExitFinding;
+    auto storage = OpenStorage(session_);
+    if (!storage) {
+      session_.RestoreRoot();
+      return kExitFinding;
+    }
+    size_t mark = session_.logs().Mark();
+    int rc = change(storage.get());
+    storage.reset();
+    std::string obstacle;
+    if (rc != 0) obstacle = WriteObstacle(UserEditPath(session_.panel()));
+    session_.RestoreRoot();
+    if (rc == 0) return kExitOk;
+    std::string why = session_.logs().FirstText(mark, 'D', 'E');
+    if (why.empty()) why = "the user storage refused it";
+    if (!obstacle.empty()) why = obstacle + " (" + why + ")";
+    return Fail(UserEditPath(session_.panel()), why);
+  }
+
+ private:
+  // The user file (where it exists) and the edit path's directory (where
+  // it exists) copied into `scratch`, which becomes the library's root.
+  bool MakeScratch(const TempDir& scratch) {
+    if (scratch.path().empty()) {
+      Fail(PanelSubject(session_.panel()), "no scratch directory");
+      return false;
+    }
+    const std::string edit = UserEditPath(session_.panel());
+    const std::string existing =
+        ExistingPath(orv::kFileTypeUser, session_.panel());
+    std::error_code ec;
+    std::string content;
+    std::string error;
+    if (!existing.empty() &&
+        !ReadRegularFile(velk::platform::HostPath(existing.c_str()), &content,
+                         &error)) {
+      Fail(existing, "cannot read: " + error);
+      return false;
+    }
+    const std::string dir = std::filesystem::path(edit).parent_path().string();
+    struct stat st;
+    bool dir_exists = velk::platform::Stat(dir.c_str(), &st) == 0;
+    std::vector<std::string> wanted;
+    if (dir_exists) wanted.push_back(dir);
+    if (!existing.empty()) {
+      wanted.push_back(std::filesystem::path(existing).parent_path().string());
+    }
+    for (const std::string& d : wanted) {
+      std::filesystem::create_directories(scratch.path() + d, ec);
+    }
+    if (!existing.empty() &&
+        !WriteWholeFile(scratch.path() + existing, content, &error)) {
+      Fail(existing, "cannot copy to a scratch directory: " + error);
+      return false;
+    }
+    velk::platform::SetSysroot(scratch.path());
+    return true;
+  }
+
+  Session& session_;
+};
+
+// The end of a change: its line of text, or its JSON document.
+int Report(Session& session, const std::string& done, Json details,
+           const std::vector<std::string>& warnings) {
+  const bool dry = session.args().Flag("dry-run");
+  if (session.json()) {
+    Json doc = JsonDocument(session.command());
+    doc["path"] = UserEditPath(session.panel());
+    doc["dry_run"] = dry;
+    for (auto it = details.begin(); it != details.end(); ++it) {
+      doc[it.key()] = it.value();
+    }
+    doc["warnings"] = warnings;
+    PrintJson(doc);
+  } else {
+    for (const std::string& w : warnings) {
+      std::fprintf(stderr, "velkcal: warning: %s\n", w.c_str());
+    }
+    std::printf("%s%s\n", dry ? "dry run, nothing written: would have " : "",
+                done.c_str());
+  }
   return kExitOk;
 }
 
 std::string Word(const char* text) { return text[0] != '\0' ? text : "-"; }
 
 int RunList(Session& session) {
-  if (!NeedPanel(session, "user list")) return kExitUsage;
+  int exit_code = kExitOk;
+  if (!NeedUserPanel(session, &exit_code)) return exit_code;
   std::string path;
   std::string problem =
       UserFileProblem(session.panel(), &session.logs(), &path);
@@ -94,37 +233,30 @@ int RunList(Session& session) {
     list.reset(storage->EnumerateModes());
     default_id = storage->GetDefaultModeId();
   } else {
-    path = EditPath(session.panel());
+    path = UserEditPath(session.panel());
   }
   const int count = list ? list->num_modes : 0;
-  const bool has_default = default_id != -1 && default_id != -22;
+  const bool has_default = default_id != -1 && default_id != kNoDefault;
   if (session.json()) {
-    JsonWriter w;
-    w.BeginObject();
-    w.Key("file").String(path);
-    w.Key("default_mode");
-    if (has_default) {
-      w.Int(default_id);
-    } else {
-      w.Null();
-    }
-    w.Key("modes").BeginArray();
+    Json doc = JsonDocument("user list");
+    doc["path"] = path;
+    doc["default_mode"] = has_default ? Json(default_id) : Json(nullptr);
+    Json modes = Json::array();
     for (int i = 0; i < count; ++i) {
       const orv::ModeInfo& m = list->modes[i];
-      w.BeginObject();
-      w.Key("mode_id").Int(m.mode_id);
-      w.Key("name").String(m.name);
-      w.Key("is_default_mode").Bool(m.is_default_mode);
-      w.Key("dynamic_range").String(m.dynamic_range);
-      w.Key("color_gamut").String(m.color_gamut);
-      w.Key("picture_quality").String(m.picture_quality);
-      w.Key("render_intent").Int(m.render_intent);
-      w.Key("is_merge").Bool(m.is_merge);
-      w.EndObject();
+      Json j = Json::object();
+      j["mode_id"] = m.mode_id;
+      j["name"] = m.name;
+      j["is_default_mode"] = m.is_default_mode;
+      j["dynamic_range"] = m.dynamic_range;
+      j["color_gamut"] = m.color_gamut;
+      j["picture_quality"] = m.picture_quality;
+      j["render_intent"] = m.render_intent;
+      j["is_merge"] = m.is_merge;
+      modes.push_back(j);
     }
-    w.EndArray();
-    w.EndObject();
-    std::fputs(w.str().c_str(), stdout);
+    doc["modes"] = modes;
+    PrintJson(doc);
     return kExitOk;
   }
   std::string text = "user file " + path + ": " + std::to_string(count) +
@@ -149,21 +281,29 @@ int RunList(Session& session) {
 // generic or factory file.
 std::unique_ptr<orv::DispMode> SourceMode(Session& session, int* exit_code) {
   const Args& args = session.args();
-  const std::string* json = args.Value("json");
-  if (json != nullptr) {
+  const std::string* description = args.Value("description");
+  if (description != nullptr) {
     std::string content;
     std::string error;
-    if (!ReadRegularFile(*json, &content, &error)) {
-      *exit_code = Fail(*json, "cannot read: " + error);
+    if (!ReadRegularFile(*description, &content, &error)) {
+      *exit_code = Fail(*description, "cannot read: " + error);
       return nullptr;
     }
-    JsonValue doc;
-    if (!ParseJson(content, &doc, &error)) {
-      *exit_code = Fail(*json, "not JSON: " + error);
+    if (NestingDepth(content) > kMaxNesting) {
+      *exit_code = Fail(*description,
+                        "not a mode description: nested too "
+                        "deeply");
+      return nullptr;
+    }
+    Json doc;
+    try {
+      doc = Json::parse(content);
+    } catch (const Json::parse_error& e) {
+      *exit_code = Fail(*description, std::string("not JSON: ") + e.what());
       return nullptr;
     }
     std::unique_ptr<orv::DispMode> mode = ModeFromJson(doc, &error);
-    if (!mode) *exit_code = Fail(*json, error);
+    if (!mode) *exit_code = Fail(*description, error);
     return mode;
   }
   int id = 0;
@@ -198,180 +338,272 @@ std::unique_ptr<orv::DispMode> SourceMode(Session& session, int* exit_code) {
 
 int RunSave(Session& session) {
   const Args& args = session.args();
-  if (!NeedPanel(session, "user save")) return kExitUsage;
+  int exit_code = kExitOk;
+  if (!NeedUserPanel(session, &exit_code)) return exit_code;
   const std::string* id_text = args.Value("mode");
   int id = 0;
-  if ((id_text == nullptr) == (args.Value("json") == nullptr)) {
-    std::fprintf(stderr,
-                 "velkcal user save: give either --mode ID or --json FILE\n");
-    return kExitUsage;
+  if ((id_text == nullptr) == (args.Value("description") == nullptr)) {
+    return UsageFailure(session, "give either --mode ID or --description FILE");
   }
   if (id_text != nullptr && !ParseInt(*id_text, &id)) {
-    std::fprintf(stderr, "velkcal user save: --mode needs a mode id\n");
-    return kExitUsage;
+    return UsageFailure(session, "--mode needs a mode id");
   }
   const std::string* from = args.Value("from");
   if (from != nullptr && *from != "generic" && *from != "factory") {
-    std::fprintf(stderr,
-                 "velkcal user save: --from must be generic or factory\n");
-    return kExitUsage;
+    return UsageFailure(session, "--from must be generic or factory");
   }
   const std::string* name = args.Value("name");
-  if (name == nullptr) {
-    std::fprintf(stderr, "velkcal user save: --name NAME is needed\n");
-    return kExitUsage;
-  }
-  if (!NameFits(*name, "user save")) return kExitUsage;
+  if (name == nullptr) return UsageFailure(session, "--name NAME is needed");
+  if (!AppModeNameFits(session, *name, &exit_code)) return exit_code;
 
-  int exit_code = kExitOk;
   std::unique_ptr<orv::DispMode> mode = SourceMode(session, &exit_code);
   if (!mode) return exit_code;
-  orv::ModeInfo& info = mode->mode_info;
-  std::memcpy(info.name, name->c_str(), name->size() + 1);
-  info.mode_id = -1;  // a new app mode: the storage gives it its id
-  info.is_app_mode = true;
-  info.is_default_mode = args.Flag("default");
-
-  if (!EditableUserFile(session)) return kExitFinding;
-  auto storage = OpenStorage(session);
-  if (!storage) return kExitFinding;
-  size_t mark = session.logs().Mark();
-  int rc = storage->SaveMode(mode.get());
-  return Changed(session, mark, rc,
-                 "saved \"" + *name + "\" as app mode " +
-                     std::to_string(info.mode_id) + " in " +
-                     EditPath(session.panel()));
+  return SaveAsAppMode(session, mode.get(), *name, args.Flag("default"),
+                       Json::object(), {});
 }
 
-bool IdArgument(const std::string& text, const char* command, int* id) {
+bool IdArgument(const Session& session, const std::string& text, int* id,
+                int* exit_code) {
   if (ParseInt(text, id)) return true;
-  std::fprintf(stderr, "velkcal %s: %s is not a mode id\n", command,
-               text.c_str());
+  *exit_code = UsageFailure(session, text + " is not a mode id");
   return false;
 }
 
 int RunRename(Session& session) {
   const auto& a = session.args().positional();
   int id = 0;
-  if (!NeedPanel(session, "user rename")) return kExitUsage;
-  if (!IdArgument(a[0], "user rename", &id)) return kExitUsage;
-  if (!NameFits(a[1], "user rename")) return kExitUsage;
+  int exit_code = kExitOk;
+  if (!NeedUserPanel(session, &exit_code) ||
+      !IdArgument(session, a[0], &id, &exit_code) ||
+      !AppModeNameFits(session, a[1], &exit_code)) {
+    return exit_code;
+  }
   if (!EditableUserFile(session)) return kExitFinding;
-  auto storage = OpenStorage(session);
-  if (!storage) return kExitFinding;
   std::vector<char> name(a[1].begin(), a[1].end());
   name.push_back('\0');
-  size_t mark = session.logs().Mark();
-  int rc = storage->RenameMode(id, name.data());
-  return Changed(session, mark, rc,
-                 "renamed app mode " + a[0] + " to \"" + a[1] + "\" in " +
-                     EditPath(session.panel()));
+  int rc = Change(session).Run([&](orv::VelkMobileXmlStorage* s) {
+    return s->RenameMode(id, name.data());
+  });
+  if (rc != kExitOk) return rc;
+  Json details = Json::object();
+  details["mode_id"] = id;
+  details["name"] = a[1];
+  return Report(session,
+                "renamed app mode " + a[0] + " to \"" + a[1] + "\" in " +
+                    UserEditPath(session.panel()),
+                details, {});
 }
 
 int RunRemove(Session& session) {
   const auto& a = session.args().positional();
   int id = 0;
-  if (!NeedPanel(session, "user remove")) return kExitUsage;
-  if (!IdArgument(a[0], "user remove", &id)) return kExitUsage;
+  int exit_code = kExitOk;
+  if (!NeedUserPanel(session, &exit_code) ||
+      !IdArgument(session, a[0], &id, &exit_code)) {
+    return exit_code;
+  }
   if (!EditableUserFile(session)) return kExitFinding;
-  auto storage = OpenStorage(session);
-  if (!storage) return kExitFinding;
-  size_t mark = session.logs().Mark();
-  int rc = storage->RemoveMode(id);
-  return Changed(
-      session, mark, rc,
-      "removed app mode " + a[0] + " from " + EditPath(session.panel()));
+  std::vector<int> ids;
+  std::optional<int> default_id;
+  if (!UserModes(session, &ids, &default_id)) return kExitFinding;
+  int rc = Change(session).Run(
+      [&](orv::VelkMobileXmlStorage* s) { return s->RemoveMode(id); });
+  if (rc != kExitOk) return rc;
+  std::vector<std::string> warnings;
+  if (default_id && *default_id == id) {
+    warnings.push_back("mode " + a[0] +
+                       " was the default of the user file, which now names "
+                       "no mode: set another with 'velkcal user default ID'");
+  }
+  Json details = Json::object();
+  details["mode_id"] = id;
+  return Report(
+      session,
+      "removed app mode " + a[0] + " from " + UserEditPath(session.panel()),
+      details, warnings);
 }
 
 int RunDefault(Session& session) {
   const auto& a = session.args().positional();
-  if (!NeedPanel(session, "user default")) return kExitUsage;
+  int exit_code = kExitOk;
+  if (!NeedUserPanel(session, &exit_code)) return exit_code;
   int id = 0;
-  if (!a.empty() && !IdArgument(a[0], "user default", &id)) return kExitUsage;
+  if (!a.empty() && !IdArgument(session, a[0], &id, &exit_code)) {
+    return exit_code;
+  }
+  std::vector<int> ids;
+  std::optional<int> current;
+  if (!UserModes(session, &ids, &current)) return kExitFinding;
   if (a.empty()) {
-    std::string path;
-    std::string problem =
-        UserFileProblem(session.panel(), &session.logs(), &path);
-    if (!problem.empty()) return Fail(path, problem);
-    if (path.empty()) {
-      return Fail(EditPath(session.panel()), "no user file");
-    }
-    auto storage = OpenStorage(session);
-    if (!storage) return kExitFinding;
-    int current = storage->GetDefaultModeId();
-    if (current == -22) {
-      std::printf("%s: no default mode\n", path.c_str());
+    std::string path = ExistingPath(orv::kFileTypeUser, session.panel());
+    if (path.empty())
+      return Fail(UserEditPath(session.panel()), "no user file");
+    if (session.json()) {
+      Json doc = JsonDocument(session.command());
+      doc["path"] = path;
+      doc["default_mode"] = OrNull(current);
+      PrintJson(doc);
+    } else if (current) {
+      std::printf("%s: default mode %d\n", path.c_str(), *current);
     } else {
-      std::printf("%s: default mode %d\n", path.c_str(), current);
+      std::printf("%s: no default mode\n", path.c_str());
     }
     return kExitOk;
   }
+  bool held = false;
+  for (int i : ids) held = held || i == id;
+  if (!held && !session.args().Flag("force")) {
+    return Fail(UserEditPath(session.panel()),
+                "the user file holds no mode " + a[0] +
+                    ": a default that names no mode is refused (--force "
+                    "sets it anyway)");
+  }
   if (!EditableUserFile(session)) return kExitFinding;
-  auto storage = OpenStorage(session);
-  if (!storage) return kExitFinding;
-  size_t mark = session.logs().Mark();
-  int rc = storage->SetDefaultMode(id);
-  return Changed(
-      session, mark, rc,
-      "mode " + a[0] + " is the default of " + EditPath(session.panel()));
+  int rc = Change(session).Run(
+      [&](orv::VelkMobileXmlStorage* s) { return s->SetDefaultMode(id); });
+  if (rc != kExitOk) return rc;
+  Json details = Json::object();
+  details["default_mode"] = id;
+  std::vector<std::string> warnings;
+  if (!held) {
+    warnings.push_back("the user file holds no mode " + a[0] +
+                       ": its default names no mode");
+  }
+  return Report(
+      session,
+      "made mode " + a[0] + " the default of " + UserEditPath(session.panel()),
+      details, warnings);
 }
 
 }  // namespace
 
+OptionDecl DryRunOption() {
+  return {"dry-run", 0, "", "print what would change, write nothing"};
+}
+
+// Without a panel name the user storage would use the generic file's names,
+// so every user command needs one.
+bool NeedUserPanel(const Session& session, int* exit_code) {
+  if (!session.panel().empty()) return true;
+  *exit_code = UsageFailure(session,
+                            "--panel NAME is needed (without it the user "
+                            "storage would use the generic file's names)");
+  return false;
+}
+
+bool AppModeNameFits(const Session& session, const std::string& name,
+                     int* exit_code) {
+  if (!name.empty() && name.size() <= kMaxName &&
+      name.find('\0') == std::string::npos) {
+    return true;
+  }
+  *exit_code = UsageFailure(session, "a name has 1 to 255 characters");
+  return false;
+}
+
+std::string UserEditPath(const std::string& panel) {
+  std::vector<std::string> paths = CandidatePaths(orv::kFileTypeUser, panel);
+  return paths.empty() ? std::string() : paths.front();
+}
+
+int SaveAsAppMode(Session& session, orv::DispMode* mode,
+                  const std::string& name, bool make_default, Json details,
+                  const std::vector<std::string>& warnings) {
+  orv::ModeInfo& info = mode->mode_info;
+  std::memcpy(info.name, name.c_str(), name.size() + 1);
+  info.mode_id = -1;  // a new app mode: the storage gives it its id
+  info.is_app_mode = true;
+  info.is_default_mode = make_default;
+
+  if (!EditableUserFile(session)) return kExitFinding;
+  int rc = Change(session).Run(
+      [&](orv::VelkMobileXmlStorage* s) { return s->SaveMode(mode); });
+  if (rc != kExitOk) return rc;
+  details["mode_id"] = info.mode_id;
+  details["name"] = name;
+  details["default"] = info.is_default_mode;
+  return Report(session,
+                "saved \"" + name + "\" as app mode " +
+                    std::to_string(info.mode_id) + " in " +
+                    UserEditPath(session.panel()),
+                details, warnings);
+}
+
 std::vector<const Command*> UserCommands() {
-  static const Command list = {{"user list",
-                                "",
-                                "list the app modes of the panel's user file",
-                                "",
-                                {RootOption(), PanelOption(), JsonOption()},
-                                0,
-                                0},
-                               RunList};
+  static const Command list = {
+      {"user list",
+       "",
+       "list the app modes of the panel's user file",
+       "",
+       {RootOption(), PanelOption(), JsonOption()},
+       0,
+       0,
+       "velkcal user list --root examples/device --panel demo"},
+      RunList};
   static const Command save = {
       {"user save",
        "",
        "save a mode of the generic or factory file, or a JSON description, "
        "as a new app mode",
        "--mode ID takes the mode from the panel's generic file, else its "
-       "factory\nfile (--from chooses one); --json FILE takes a mode "
-       "description as\n`velkcal dump --json --payloads` prints it. The user "
-       "storage gives the new\nmode the next free app-mode id and refuses a "
-       "name that is already in the\nfile. The JSON file is read as given, "
-       "not under --root.",
+       "factory\nfile (--from chooses one); --description FILE takes a mode "
+       "description as\n`velkcal dump --json --payloads` prints it. A "
+       "description is refused when it\nwould not read back as written: an "
+       "unknown member, a colour word or render\nintent the writer drops, a "
+       "\"crc32\" that is not its payload's. The user\nstorage gives the new "
+       "mode the next free app-mode id and refuses a name that\nis already "
+       "in the file. The description is read as given, not under --root.",
        {RootOption(),
         PanelOption(),
         {"mode", 0, "ID", "the id of the mode to copy"},
         {"from", 0, "KIND", "generic or factory: where --mode looks"},
-        {"json", 0, "FILE", "a mode description to save instead"},
+        {"description", 0, "FILE", "a JSON mode description to save instead"},
         {"name", 0, "NAME", "the new mode's name (needed)"},
-        {"default", 0, "", "make the new mode the file's default"}},
+        {"default", 0, "", "make the new mode the file's default"},
+        DryRunOption(),
+        JsonOption()},
        0,
-       0},
+       0,
+       "velkcal user save --root examples/device --panel demo --mode 1 "
+       "--name \"My sRGB\" --dry-run"},
       RunSave};
-  static const Command rename = {{"user rename",
-                                  "ID NAME",
-                                  "give an app mode a new name",
-                                  "",
-                                  {RootOption(), PanelOption()},
-                                  2,
-                                  2},
-                                 RunRename};
-  static const Command remove = {{"user remove",
-                                  "ID",
-                                  "remove an app mode",
-                                  "",
-                                  {RootOption(), PanelOption()},
-                                  1,
-                                  1},
-                                 RunRemove};
+  static const Command rename = {
+      {"user rename",
+       "ID NAME",
+       "give an app mode a new name",
+       "",
+       {RootOption(), PanelOption(), DryRunOption(), JsonOption()},
+       2,
+       2,
+       "velkcal user rename --root examples/device --panel demo 2000 Warm "
+       "--dry-run"},
+      RunRename};
+  static const Command remove = {
+      {"user remove",
+       "ID",
+       "remove an app mode",
+       "Removing the default mode leaves the file's default naming no mode; "
+       "a warning\nsays so.",
+       {RootOption(), PanelOption(), DryRunOption(), JsonOption()},
+       1,
+       1,
+       "velkcal user remove --root examples/device --panel demo 2000 "
+       "--dry-run"},
+      RunRemove};
   static const Command make_default = {
       {"user default",
        "[ID]",
        "make a mode the user file's default, or print the default",
-       "",
-       {RootOption(), PanelOption()},
+       "A mode the user file does not hold is refused unless --force.",
+       {RootOption(),
+        PanelOption(),
+        {"force", 0, "", "set a default that names no mode of the file"},
+        DryRunOption(),
+        JsonOption()},
        0,
-       1},
+       1,
+       "velkcal user default --root examples/device --panel demo 2000 "
+       "--dry-run"},
       RunDefault};
   return {&list, &save, &rename, &remove, &make_default};
 }

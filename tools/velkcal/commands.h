@@ -20,8 +20,12 @@ const Command& ExplainCommand();
 const Command& CheckCommand();
 const Command& DumpCommand();
 const Command& PlotCommand();
+const Command& DiffCommand();
+const Command& ReportCommand();
 // "user list", "user save", "user rename", "user remove", "user default".
 std::vector<const Command*> UserCommands();
+// "curves export", "curves import".
+std::vector<const Command*> CurvesCommands();
 
 }  // namespace velkcal
 

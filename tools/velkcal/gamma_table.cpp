@@ -28,6 +28,17 @@ std::string Join(const std::vector<uint32_t>* channels, bool last) {
 
 }  // namespace
 
+bool TableKindFromName(const std::string& word, TableKind* kind) {
+  if (word != "igc" && word != "gc") return false;
+  *kind = TableKindOf(word == "igc" ? kFeatureIgc : kFeatureGc);
+  return true;
+}
+
+TableKind TableKindOf(uint32_t type) {
+  if (type == kFeatureIgc) return {kFeatureIgc, kIgcCodeRange, "inverse gamma"};
+  return {kFeatureGc, kGcCodeRange, "gamma"};
+}
+
 bool DecodeGammaTable(const orv::DispFeature& feature, GammaTable* table) {
   *table = GammaTable();
   size_t words = feature.raw_data != nullptr ? feature.data_size / 4 : 0;
@@ -39,6 +50,22 @@ bool DecodeGammaTable(const orv::DispFeature& feature, GammaTable* table) {
     size_t start = kFirstChannelWord + c * kChannelWords;
     for (size_t i = 0; i < n && start + i < words; ++i) {
       table->channels[c].push_back(Word(feature, start + i));
+    }
+  }
+  return true;
+}
+
+bool WriteGammaChannels(const std::vector<uint32_t>* channels,
+                        orv::DispFeature* feature) {
+  const size_t n = channels[0].size();
+  if (channels[1].size() != n || channels[2].size() != n) return false;
+  if (n > kChannelWords || feature->raw_data == nullptr) return false;
+  const size_t words = feature->data_size / 4;
+  if (n > 0 && kFirstChannelWord + 2 * kChannelWords + n > words) return false;
+  for (size_t c = 0; c < 3; ++c) {
+    size_t start = kFirstChannelWord + c * kChannelWords;
+    for (size_t i = 0; i < n; ++i) {
+      std::memcpy(feature->raw_data + (start + i) * 4, &channels[c][i], 4);
     }
   }
   return true;
@@ -65,6 +92,28 @@ std::string ChannelSummary(const std::vector<uint32_t>* channels) {
   }
   return out + " entries, first " + Join(channels, false) + ", last " +
          Join(channels, true);
+}
+
+Json TableJson(const std::vector<uint32_t>* channels,
+               std::optional<uint32_t> count, bool dither,
+               uint32_t dither_strength) {
+  Json j = Json::object();
+  j["count"] = OrNull(count);
+  Json entries = Json::array();
+  Json first = Json::array();
+  Json last = Json::array();
+  for (int c = 0; c < 3; ++c) {
+    const std::vector<uint32_t>& t = channels[c];
+    entries.push_back(t.size());
+    first.push_back(t.empty() ? Json(nullptr) : Json(t.front()));
+    last.push_back(t.empty() ? Json(nullptr) : Json(t.back()));
+  }
+  j["entries"] = entries;
+  j["first"] = first;
+  j["last"] = last;
+  j["dither"] = dither;
+  j["dither_strength"] = dither_strength;
+  return j;
 }
 
 const char* FeatureName(uint32_t type) {

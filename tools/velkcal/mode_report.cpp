@@ -95,126 +95,143 @@ std::string ModeText(const orv::DispMode& mode, int indent) {
   return text;
 }
 
-void WriteLutSetJson(const orv::DispLuts* luts, bool payloads, JsonWriter* w) {
-  if (luts == nullptr) {
-    w->Null();
-    return;
-  }
-  w->BeginObject();
-  w->Key("num_luts").Int(luts->num_luts);
-  w->Key("slots").BeginArray();
+Json LutSetJson(const orv::DispLuts* luts, bool payloads) {
+  if (luts == nullptr) return nullptr;
+  Json j = Json::object();
+  j["num_luts"] = luts->num_luts;
+  Json slots = Json::array();
   const orv::PccLut* pcc = PccOf(luts);
   if (pcc != nullptr) {
     size_t bytes = PacketBytes(*pcc);
-    w->BeginObject();
-    w->Key("type").Int(orv::kLutTypePcc);
-    w->Key("num_packets").Int(pcc->num_packets);
-    w->Key("crc32").String(Crc32Text(pcc->packets, bytes));
+    Json slot = Json::object();
+    slot["type"] = static_cast<int>(orv::kLutTypePcc);
+    slot["num_packets"] = pcc->num_packets;
+    slot["crc32"] = Crc32Text(pcc->packets, bytes);
     if (payloads) {
-      w->Key("data").String(
-          HexEncode(reinterpret_cast<const uint8_t*>(pcc->packets), bytes));
+      slot["data"] =
+          HexEncode(reinterpret_cast<const uint8_t*>(pcc->packets), bytes);
     }
-    w->EndObject();
+    slots.push_back(slot);
   }
-  w->EndArray();
-  w->EndObject();
+  j["slots"] = slots;
+  return j;
 }
 
-void WriteModeJson(const orv::DispMode& mode, bool payloads, JsonWriter* w) {
+Json ModeJson(const orv::DispMode& mode, bool payloads) {
   const orv::ModeInfo& info = mode.mode_info;
   const orv::UserFeature& user = mode.user_feature;
-  w->BeginObject();
-  w->Key("mode_id").Int(info.mode_id);
-  w->Key("name").String(info.name);
-  w->Key("display_id").Int(info.display_id);
-  w->Key("is_default_mode").Bool(info.is_default_mode);
-  w->Key("is_app_mode").Bool(info.is_app_mode);
-  w->Key("is_merge").Bool(info.is_merge);
-  w->Key("dynamic_range").String(info.dynamic_range);
-  w->Key("color_gamut").String(info.color_gamut);
-  w->Key("picture_quality").String(info.picture_quality);
-  w->Key("render_intent").Int(info.render_intent);
-  w->Key("num_features").Uint(mode.num_features);
-  w->Key("white_point").Int(user.white_point);
-  w->Key("e_value").Uint(user.e_value);
-  w->Key("b_value").Uint(user.b_value);
-  w->Key("r_value").Uint(user.r_value);
-  w->Key("features").BeginArray();
+  Json j = Json::object();
+  j["mode_id"] = info.mode_id;
+  j["name"] = info.name;
+  j["display_id"] = info.display_id;
+  j["is_default_mode"] = info.is_default_mode;
+  j["is_app_mode"] = info.is_app_mode;
+  j["is_merge"] = info.is_merge;
+  j["dynamic_range"] = info.dynamic_range;
+  j["color_gamut"] = info.color_gamut;
+  j["picture_quality"] = info.picture_quality;
+  j["render_intent"] = info.render_intent;
+  j["num_features"] = mode.num_features;
+  j["white_point"] = user.white_point;
+  j["e_value"] = user.e_value;
+  j["b_value"] = user.b_value;
+  j["r_value"] = user.r_value;
+  Json features = Json::array();
   for (int t = 0; t < orv::kNumFeatureSlots; ++t) {
     const orv::DispFeature* f = mode.features[t];
     if (f == nullptr) continue;
     size_t bytes = f->raw_data != nullptr ? f->data_size : 0;
-    w->BeginObject();
-    w->Key("type").Uint(f->feature_type);
-    w->Key("name").String(FeatureName(f->feature_type));
-    w->Key("disable").Bool(f->disable);
-    w->Key("data_size").Uint(f->data_size);
-    w->Key("crc32").String(Crc32Text(f->raw_data, bytes));
+    Json feature = Json::object();
+    feature["type"] = f->feature_type;
+    feature["name"] = FeatureName(f->feature_type);
+    feature["disable"] = f->disable;
+    feature["data_size"] = f->data_size;
+    feature["crc32"] = Crc32Text(f->raw_data, bytes);
     GammaTable table;
     if ((f->feature_type == kFeatureIgc || f->feature_type == kFeatureGc) &&
         DecodeGammaTable(*f, &table)) {
-      w->Key("table").BeginObject();
-      w->Key("count").Uint(table.count);
-      w->Key("entries").BeginArray(true);
-      for (const auto& c : table.channels) w->Uint(c.size());
-      w->EndArray();
-      for (const char* end : {"first", "last"}) {
-        w->Key(end).BeginArray(true);
-        for (const auto& c : table.channels) {
-          if (c.empty()) {
-            w->Null();
-          } else {
-            w->Uint(end[0] == 'f' ? c.front() : c.back());
-          }
-        }
-        w->EndArray();
-      }
-      w->Key("dither").Bool(table.dither());
-      w->Key("dither_strength").Uint(table.dither_strength());
-      w->EndObject();
+      feature["table"] = TableJson(table.channels, table.count, table.dither(),
+                                   table.dither_strength());
     }
-    if (payloads) w->Key("data").String(HexEncode(f->raw_data, bytes));
-    w->EndObject();
+    if (payloads) feature["data"] = HexEncode(f->raw_data, bytes);
+    features.push_back(feature);
   }
-  w->EndArray();
-  w->Key("luts");
-  WriteLutSetJson(mode.luts, payloads, w);
-  w->EndObject();
+  j["features"] = features;
+  j["luts"] = LutSetJson(mode.luts, payloads);
+  return j;
 }
 
 namespace {
+
+// The words a writer keeps (any other is dropped, and the mode reads back
+// without it).
+bool WriterKeeps(const char* key, const std::string& word) {
+  if (word.empty()) return true;
+  if (std::strcmp(key, "dynamic_range") == 0) {
+    return word == "hdr" || word == "sdr";
+  }
+  if (std::strcmp(key, "color_gamut") == 0) {
+    return word == "native" || word == "srgb" || word == "dcip3" ||
+           word == "display_p3";
+  }
+  return true;
+}
 
 // Reads the members of one mode description, stopping at the first fault.
 class ModeReader {
  public:
   explicit ModeReader(std::string* error) : error_(error) {}
 
-  std::unique_ptr<orv::DispMode> Read(const JsonValue& v) {
-    if (v.type != JsonValue::Type::kObject) {
-      Fail(v, "a mode description is an object");
+  std::unique_ptr<orv::DispMode> Read(const Json& v, const std::string& at) {
+    if (!v.is_object()) {
+      Fail(at, "a mode description is an object");
       return nullptr;
     }
+    static const char* const kModeKeys[] = {
+        "mode_id",         "name",         "display_id",
+        "is_default_mode", "is_app_mode",  "is_merge",
+        "dynamic_range",   "color_gamut",  "picture_quality",
+        "render_intent",   "num_features", "white_point",
+        "e_value",         "b_value",      "r_value",
+        "features",        "luts"};
+    if (!KnownKeys(v, at, kModeKeys)) return nullptr;
     orv::ModeInfo info;
     orv::UserFeature user;
-    bool ok = Int32(v, "mode_id", &info.mode_id) &&
-              Text(v, "name", info.name) &&
-              Int32(v, "display_id", &info.display_id) &&
-              Bool(v, "is_default_mode", &info.is_default_mode) &&
-              Bool(v, "is_app_mode", &info.is_app_mode) &&
-              Bool(v, "is_merge", &info.is_merge) &&
-              Text(v, "dynamic_range", info.dynamic_range) &&
-              Text(v, "color_gamut", info.color_gamut) &&
-              Text(v, "picture_quality", info.picture_quality) &&
-              Int32(v, "render_intent", &info.render_intent) &&
-              Int32(v, "white_point", &user.white_point) &&
-              Uint32(v, "e_value", &user.e_value) &&
-              Uint32(v, "b_value", &user.b_value) &&
-              Uint32(v, "r_value", &user.r_value);
+    bool ok = Int32(v, at, "mode_id", &info.mode_id) &&
+              Text(v, at, "name", info.name) &&
+              Int32(v, at, "display_id", &info.display_id) &&
+              Bool(v, at, "is_default_mode", &info.is_default_mode) &&
+              Bool(v, at, "is_app_mode", &info.is_app_mode) &&
+              Bool(v, at, "is_merge", &info.is_merge) &&
+              Text(v, at, "dynamic_range", info.dynamic_range) &&
+              Text(v, at, "color_gamut", info.color_gamut) &&
+              Text(v, at, "picture_quality", info.picture_quality) &&
+              Int32(v, at, "render_intent", &info.render_intent) &&
+              Int32(v, at, "white_point", &user.white_point) &&
+              Uint32(v, at, "e_value", &user.e_value) &&
+              Uint32(v, at, "b_value", &user.b_value) &&
+              Uint32(v, at, "r_value", &user.r_value);
     if (!ok) return nullptr;
+    // The writer emits "RenderIntent" only beside a "PictureQuality" and
+    // when it is 0 or more; any other value would read back as -1.
+    if (info.render_intent != -1 &&
+        (info.picture_quality[0] == '\0' || info.render_intent < 0)) {
+      Fail(at + "/render_intent",
+           "the writer drops a render intent " +
+               std::string(info.render_intent < 0
+                               ? "below 0"
+                               : "without a \"picture_quality\"") +
+               ": the mode would read back with -1");
+      return nullptr;
+    }
     std::unique_ptr<orv::DispMode> mode(new orv::DispMode(user, info));
-    if (!Features(v, mode.get()) || !Luts(v, mode.get())) return nullptr;
+    if (!Features(v, at, mode.get()) || !Luts(v, at, mode.get())) {
+      return nullptr;
+    }
     int64_t n = -1;
-    if (!Int(v, "num_features", 0, kMaxReadableFeatures, &n)) return nullptr;
+    if (!Int(v, at, "num_features", 0, kMaxReadableFeatures, &n)) {
+      return nullptr;
+    }
     if (n >= 0) {
       mode->num_features = static_cast<uint32_t>(n);
     } else {
@@ -226,106 +243,155 @@ class ModeReader {
   }
 
  private:
-  bool Fail(const JsonValue& at, const std::string& why) {
-    *error_ = "line " + std::to_string(at.line) + ": " + why;
+  bool Fail(const std::string& at, const std::string& why) {
+    *error_ = (at.empty() ? std::string("/") : at) + ": " + why;
     return false;
   }
 
-  // An optional integer member; `*out` keeps its value when absent.
-  bool Int(const JsonValue& obj, const char* key, int64_t min, int64_t max,
-           int64_t* out) {
-    const JsonValue* m = obj.Find(key);
-    if (m == nullptr) return true;
-    int64_t v = 0;
-    if (!m->AsInt(&v) || v < min || v > max) {
-      return Fail(*m, std::string("\"") + key + "\" must be an integer from " +
-                          std::to_string(min) + " to " + std::to_string(max));
+  template <size_t N>
+  bool KnownKeys(const Json& obj, const std::string& at,
+                 const char* const (&keys)[N]) {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+      bool known = false;
+      for (const char* k : keys) known = known || it.key() == k;
+      if (!known) {
+        return Fail(at + "/" + it.key(),
+                    "unknown member \"" + it.key() +
+                        "\": the description would not be saved as written");
+      }
     }
-    *out = v;
     return true;
   }
 
-  bool Int32(const JsonValue& obj, const char* key, int32_t* out) {
+  // An optional integer member; `*out` keeps its value when absent.
+  bool Int(const Json& obj, const std::string& at, const char* key, int64_t min,
+           int64_t max, int64_t* out) {
+    auto m = obj.find(key);
+    if (m == obj.end()) return true;
+    const std::string where = at + "/" + key;
+    if (!m->is_number_integer() ||
+        (m->is_number_unsigned() &&
+         m->get<uint64_t>() > static_cast<uint64_t>(max)) ||
+        (!m->is_number_unsigned() &&
+         (m->get<int64_t>() < min || m->get<int64_t>() > max))) {
+      return Fail(where,
+                  std::string("\"") + key + "\" must be an integer from " +
+                      std::to_string(min) + " to " + std::to_string(max));
+    }
+    *out = m->get<int64_t>();
+    return true;
+  }
+
+  bool Int32(const Json& obj, const std::string& at, const char* key,
+             int32_t* out) {
     int64_t v = *out;
-    if (!Int(obj, key, INT32_MIN, INT32_MAX, &v)) return false;
+    if (!Int(obj, at, key, INT32_MIN, INT32_MAX, &v)) return false;
     *out = static_cast<int32_t>(v);
     return true;
   }
 
-  bool Uint32(const JsonValue& obj, const char* key, uint32_t* out) {
+  bool Uint32(const Json& obj, const std::string& at, const char* key,
+              uint32_t* out) {
     int64_t v = *out;
-    if (!Int(obj, key, 0, UINT32_MAX, &v)) return false;
+    if (!Int(obj, at, key, 0, UINT32_MAX, &v)) return false;
     *out = static_cast<uint32_t>(v);
     return true;
   }
 
-  bool Bool(const JsonValue& obj, const char* key, bool* out) {
-    const JsonValue* m = obj.Find(key);
-    if (m == nullptr) return true;
-    if (m->type != JsonValue::Type::kBool) {
-      return Fail(*m, std::string("\"") + key + "\" must be true or false");
+  bool Bool(const Json& obj, const std::string& at, const char* key,
+            bool* out) {
+    auto m = obj.find(key);
+    if (m == obj.end()) return true;
+    if (!m->is_boolean()) {
+      return Fail(at + "/" + key,
+                  std::string("\"") + key + "\" must be true or false");
     }
-    *out = m->boolean;
+    *out = m->get<bool>();
     return true;
   }
 
-  bool Text(const JsonValue& obj, const char* key, char* out) {
-    const JsonValue* m = obj.Find(key);
-    if (m == nullptr) return true;
-    if (m->type != JsonValue::Type::kString) {
-      return Fail(*m, std::string("\"") + key + "\" must be a string");
+  bool Text(const Json& obj, const std::string& at, const char* key,
+            char* out) {
+    auto m = obj.find(key);
+    if (m == obj.end()) return true;
+    const std::string where = at + "/" + key;
+    if (!m->is_string()) {
+      return Fail(where, std::string("\"") + key + "\" must be a string");
     }
-    if (m->text.size() > kMaxText || m->text.find('\0') != std::string::npos) {
-      return Fail(*m, std::string("\"") + key +
-                          "\" must be at most 255 bytes without NUL");
+    const std::string& text = m->get_ref<const std::string&>();
+    if (text.size() > kMaxText || text.find('\0') != std::string::npos) {
+      return Fail(where, std::string("\"") + key +
+                             "\" must be at most 255 bytes without NUL");
     }
-    std::memcpy(out, m->text.c_str(), m->text.size() + 1);
+    if (!WriterKeeps(key, text)) {
+      return Fail(where, std::string("\"") + key + "\" \"" + text +
+                             "\" is a word the writer drops: the mode would "
+                             "read back without it");
+    }
+    std::memcpy(out, text.c_str(), text.size() + 1);
     return true;
   }
 
   // The bytes of a "data" member; `expected` (when not negative) is the
-  // number of bytes the record declares.
-  bool Data(const JsonValue& obj, int64_t expected, const char* what,
-            std::vector<uint8_t>* bytes) {
-    const JsonValue* m = obj.Find("data");
-    if (m == nullptr) {
+  // number of bytes the record declares. A "crc32" beside it must be the
+  // checksum of those bytes.
+  bool Data(const Json& obj, const std::string& at, int64_t expected,
+            const std::string& what, std::vector<uint8_t>* bytes) {
+    auto m = obj.find("data");
+    if (m == obj.end()) {
       if (expected <= 0) return true;
-      return Fail(obj, std::string(what) +
-                           " has no \"data\" (dump the mode with --payloads)");
+      return Fail(at, what +
+                          " has no \"data\" (dump the mode with "
+                          "--payloads)");
     }
-    if (m->type != JsonValue::Type::kString || !HexDecode(m->text, bytes)) {
-      return Fail(*m, "\"data\" must be a string of hex digit pairs");
+    if (!m->is_string() ||
+        !HexDecode(m->get_ref<const std::string&>(), bytes)) {
+      return Fail(at + "/data", "\"data\" must be a string of hex digit pairs");
     }
     if (expected >= 0 && static_cast<int64_t>(bytes->size()) != expected) {
-      return Fail(*m, std::string(what) + " declares " +
-                          std::to_string(expected) + " bytes, \"data\" holds " +
-                          std::to_string(bytes->size()));
+      return Fail(at + "/data", what + " declares " + std::to_string(expected) +
+                                    " bytes, \"data\" holds " +
+                                    std::to_string(bytes->size()));
+    }
+    auto crc = obj.find("crc32");
+    if (crc != obj.end()) {
+      const std::string actual = Crc32Text(bytes->data(), bytes->size());
+      if (!crc->is_string() || crc->get_ref<const std::string&>() != actual) {
+        return Fail(at + "/crc32",
+                    "\"crc32\" " + crc->dump() + " is not the checksum of " +
+                        "\"data\" (" + actual + "): the payload was changed");
+      }
     }
     return true;
   }
 
-  bool Features(const JsonValue& v, orv::DispMode* mode) {
-    const JsonValue* list = v.Find("features");
-    if (list == nullptr) return true;
-    if (list->type != JsonValue::Type::kArray) {
-      return Fail(*list, "\"features\" must be an array");
+  bool Features(const Json& v, const std::string& at, orv::DispMode* mode) {
+    auto list = v.find("features");
+    if (list == v.end()) return true;
+    if (!list->is_array()) {
+      return Fail(at + "/features", "\"features\" must be an array");
     }
-    for (const JsonValue& f : list->items) {
-      if (f.type != JsonValue::Type::kObject) {
-        return Fail(f, "a feature is an object");
-      }
+    static const char* const kFeatureKeys[] = {
+        "type", "name", "disable", "data_size", "crc32", "table", "data"};
+    for (size_t i = 0; i < list->size(); ++i) {
+      const Json& f = (*list)[i];
+      const std::string fat = at + "/features/" + std::to_string(i);
+      if (!f.is_object()) return Fail(fat, "a feature is an object");
+      if (!KnownKeys(f, fat, kFeatureKeys)) return false;
       int64_t type = -1;
-      if (!Int(f, "type", 0, orv::kNumFeatureSlots - 1, &type)) return false;
-      if (type < 0) return Fail(f, "a feature needs a \"type\" from 0 to 29");
+      if (!Int(f, fat, "type", 0, orv::kNumFeatureSlots - 1, &type)) {
+        return false;
+      }
+      if (type < 0) return Fail(fat, "a feature needs a \"type\" from 0 to 29");
       if (mode->features[type] != nullptr) {
-        return Fail(f, "a second feature of type " + std::to_string(type));
+        return Fail(fat, "a second feature of type " + std::to_string(type));
       }
       bool disable = false;
       int64_t size = -1;
       std::vector<uint8_t> bytes;
-      if (!Bool(f, "disable", &disable) ||
-          !Int(f, "data_size", 0, UINT32_MAX, &size) ||
-          !Data(f, size, ("feature " + std::to_string(type)).c_str(), &bytes)) {
+      if (!Bool(f, fat, "disable", &disable) ||
+          !Int(f, fat, "data_size", 0, 122023, &size) ||
+          !Data(f, fat, size, "feature " + std::to_string(type), &bytes)) {
         return false;
       }
       orv::DispFeature* nf = orv::DispFeature::Init(
@@ -336,37 +402,43 @@ class ModeReader {
     return true;
   }
 
-  bool Luts(const JsonValue& v, orv::DispMode* mode) {
-    const JsonValue* luts = v.Find("luts");
-    if (luts == nullptr || luts->type == JsonValue::Type::kNull) return true;
-    if (luts->type != JsonValue::Type::kObject) {
-      return Fail(*luts, "\"luts\" must be an object or null");
+  bool Luts(const Json& v, const std::string& at, orv::DispMode* mode) {
+    auto luts = v.find("luts");
+    if (luts == v.end() || luts->is_null()) return true;
+    const std::string lat = at + "/luts";
+    if (!luts->is_object()) {
+      return Fail(lat, "\"luts\" must be an object or null");
     }
+    static const char* const kLutsKeys[] = {"num_luts", "slots"};
+    if (!KnownKeys(*luts, lat, kLutsKeys)) return false;
     mode->AllocateLuts();
     int64_t num = mode->luts->num_luts;
-    if (!Int(*luts, "num_luts", 1, 999, &num)) return false;
+    if (!Int(*luts, lat, "num_luts", 1, 999, &num)) return false;
     mode->luts->num_luts = static_cast<int32_t>(num);
-    const JsonValue* slots = luts->Find("slots");
-    if (slots == nullptr) return true;
-    if (slots->type != JsonValue::Type::kArray) {
-      return Fail(*slots, "\"slots\" must be an array");
+    auto slots = luts->find("slots");
+    if (slots == luts->end()) return true;
+    if (!slots->is_array()) {
+      return Fail(lat + "/slots", "\"slots\" must be an array");
     }
-    for (const JsonValue& s : slots->items) {
-      if (s.type != JsonValue::Type::kObject) {
-        return Fail(s, "a LUT is an object");
-      }
+    static const char* const kSlotKeys[] = {"type", "num_packets", "crc32",
+                                            "data"};
+    for (size_t i = 0; i < slots->size(); ++i) {
+      const Json& s = (*slots)[i];
+      const std::string sat = lat + "/slots/" + std::to_string(i);
+      if (!s.is_object()) return Fail(sat, "a LUT is an object");
+      if (!KnownKeys(s, sat, kSlotKeys)) return false;
       int64_t type = 0;
       int64_t packets = -1;
-      if (!Int(s, "type", 0, 0, &type) ||
-          !Int(s, "num_packets", 0, 122023, &packets)) {
+      if (!Int(s, sat, "type", 0, 0, &type) ||
+          !Int(s, sat, "num_packets", 0, 122023, &packets)) {
         return false;
       }
-      if (packets < 0) return Fail(s, "a LUT needs \"num_packets\"");
+      if (packets < 0) return Fail(sat, "a LUT needs \"num_packets\"");
       if (mode->luts->luts[orv::kLutTypePcc] != nullptr) {
-        return Fail(s, "a second PCC LUT");
+        return Fail(sat, "a second PCC LUT");
       }
       std::vector<uint8_t> bytes;
-      if (!Data(s, packets * orv::kPccPacketSize, "the LUT", &bytes)) {
+      if (!Data(s, sat, packets * orv::kPccPacketSize, "the LUT", &bytes)) {
         return false;
       }
       mode->luts->AddLut(orv::kLutTypePcc, static_cast<int>(packets));
@@ -381,20 +453,23 @@ class ModeReader {
 
 }  // namespace
 
-std::unique_ptr<orv::DispMode> ModeFromJson(const JsonValue& doc,
+std::unique_ptr<orv::DispMode> ModeFromJson(const Json& doc,
                                             std::string* error) {
-  const JsonValue* v = &doc;
-  const JsonValue* modes = doc.Find("modes");
-  if (modes != nullptr) {
-    if (modes->type != JsonValue::Type::kArray || modes->items.size() != 1) {
-      *error = "line " + std::to_string(modes->line) +
-               ": \"modes\" must hold exactly one mode";
-      return nullptr;
+  const Json* v = &doc;
+  std::string at;
+  if (doc.is_object()) {
+    auto modes = doc.find("modes");
+    if (modes != doc.end()) {
+      if (!modes->is_array() || modes->size() != 1) {
+        *error = "/modes: \"modes\" must hold exactly one mode";
+        return nullptr;
+      }
+      v = &(*modes)[0];
+      at = "/modes/0";
     }
-    v = &modes->items[0];
   }
   ModeReader reader(error);
-  return reader.Read(*v);
+  return reader.Read(*v, at);
 }
 
 }  // namespace velkcal

@@ -8,7 +8,7 @@
 
 #include "records/disp_luts.h"
 #include "records/disp_mode.h"
-#include "tools/velkcal/json.h"
+#include "tools/velkcal/json_out.h"
 
 namespace velkcal {
 
@@ -20,15 +20,18 @@ std::string LutSetText(const orv::DispLuts* luts);
 
 // The JSON form. With `payloads`, features and LUTs carry their bytes as
 // hex ("data"), which makes the object a complete mode description.
-void WriteModeJson(const orv::DispMode& mode, bool payloads, JsonWriter* w);
-void WriteLutSetJson(const orv::DispLuts* luts, bool payloads, JsonWriter* w);
+Json ModeJson(const orv::DispMode& mode, bool payloads);
+Json LutSetJson(const orv::DispLuts* luts, bool payloads);
 
-// A mode from its JSON description: a mode object as WriteModeJson writes
-// it with payloads, or a document whose "modes" array holds exactly one.
-// Every member is optional except the payload of a feature or LUT that has
-// bytes. Null with `error` ("line N: reason") when the description is not
-// one the file format can hold.
-std::unique_ptr<orv::DispMode> ModeFromJson(const JsonValue& doc,
+// A mode from its JSON description: a mode object as ModeJson writes it
+// with payloads, or a document whose "modes" array holds exactly one. Every
+// member is optional except the payload of a feature or LUT that has bytes.
+// Refused, with `error` ("/features/0/crc32: reason", the JSON pointer of
+// the value at fault), is a description that would not read back as it
+// says: an unknown member, a colour word or render intent the writer
+// drops, a "crc32" that is not the checksum of its "data", or a value the
+// file format cannot hold.
+std::unique_ptr<orv::DispMode> ModeFromJson(const Json& doc,
                                             std::string* error);
 
 }  // namespace velkcal

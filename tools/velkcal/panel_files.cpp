@@ -102,6 +102,7 @@ HostRead ReadHostModes(const std::string& panel, bool factory,
   if (result.path.empty()) result.path = ExistingPath(type, panel);
   if (!result.modes && !result.path.empty()) {
     result.error = WhyUnreadable(result.path, KindOf(type), *logs, mark);
+    result.library_error = logs->FirstText(mark, 'D', 'E');
   }
   return result;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "records/disp_mode.h"
-#include "tools/velkcal/calib_check.h"
+#include "tools/velkcal/check/file_check.h"
 #include "tools/velkcal/log_capture.h"
 #include "xmldb/xml_database.h"
 
@@ -38,6 +38,9 @@ struct HostRead {
   std::unique_ptr<orv::DispModes> modes;  // null: missing or unreadable
   std::string path;   // the file that exists, "" when there is none
   std::string error;  // why an existing file yielded nothing
+  // The library's own error about it, "" when it said none (a file
+  // without modes, for one).
+  std::string library_error;
 };
 HostRead ReadHostModes(const std::string& panel, bool factory,
                        LogCapture* logs);

@@ -1,38 +1,38 @@
-// Shared steps of the commands that run the library over a panel.
+// Shared steps of the commands over a panel's model.
 #include "tools/velkcal/service_run.h"
 
-#include <memory>
-
-#include "combine/combine_mode_interface.h"
-#include "platform/properties.h"
+#include <cstdio>
 
 namespace velkcal {
 
-bool SetUpMerging(Session& session) {
-  if (session.args().Flag("combine")) property_set(kCombineProperty, "1");
-  bool enabled = false;
-  std::unique_ptr<orv::CombineModeInterface> combiner(
-      GetCombineModeInterface(&enabled));
-  return enabled;
-}
-
-int ReadPanelFiles(Session& session, HostRead* generic, HostRead* factory) {
-  *generic = ReadHostModes(session.panel(), false, &session.logs());
-  if (!generic->error.empty()) return Fail(generic->path, generic->error);
-  *factory = ReadHostModes(session.panel(), true, &session.logs());
-  if (!factory->error.empty()) return Fail(factory->path, factory->error);
-  if (generic->path.empty() && factory->path.empty()) {
-    std::vector<std::string> paths =
-        CandidatePaths(orv::kFileTypeGeneric, session.panel());
-    if (paths.empty()) {
-      return Fail(PanelSubject(session.panel()),
-                  "the library refuses this panel name");
-    }
+int LoadPanelModel(Session& session, const ModelOptions& options,
+                   PanelModel* model) {
+  ModelOptions o = options;
+  o.combine = o.combine || session.args().Flag("combine");
+  std::string error;
+  if (!BuildPanelModel(session.panel(), o, &session.logs(), model, &error)) {
+    return Fail(PanelSubject(session.panel()), error);
+  }
+  if (model->generic.state == FileState::kMissing &&
+      model->factory.state == FileState::kMissing) {
     return Fail(PanelSubject(session.panel()),
                 "no generic or factory calibration file (looked for " +
-                    paths.back() + " and the other candidate paths)");
+                    model->generic.candidates.back() +
+                    " and the other candidate paths)");
   }
   return kExitOk;
 }
+
+void PrintWarnings(const PanelModel& model) {
+  for (const std::string& w : model.warnings) {
+    std::string line = "velkcal: warning: " + w;
+    for (char& c : line) {
+      if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+Json WarningsJson(const PanelModel& model) { return Json(model.warnings); }
 
 }  // namespace velkcal

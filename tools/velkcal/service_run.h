@@ -1,26 +1,27 @@
-// The steps that `modes` and `explain` share around a run of the library
-// over a panel: switching merging on for the run, and refusing to go on
-// when a calibration file exists but cannot be read (the service itself
-// would silently list nothing from it).
+// The steps that every command over a panel's model shares: building the
+// model, refusing a panel that has no calibration file at all, and the
+// warning lines of the files the service skips.
 #ifndef VELK_TOOLS_VELKCAL_SERVICE_RUN_H_
 #define VELK_TOOLS_VELKCAL_SERVICE_RUN_H_
 
-#include "tools/velkcal/panel_files.h"
+#include "tools/velkcal/json_out.h"
+#include "tools/velkcal/model/panel_model.h"
 #include "tools/velkcal/session.h"
 
 namespace velkcal {
 
-// The property that switches merging on.
-constexpr char kCombineProperty[] = "vendor.display.velk.mode_combine";
+// Builds the model of the session's panel (--combine switches merging on
+// for the run). kExitOk, or the exit status after printing why there is no
+// model: the library refuses the panel name, or neither the generic nor the
+// factory file exists.
+int LoadPanelModel(Session& session, const ModelOptions& options,
+                   PanelModel* model);
 
-// Sets the property to 1 with --combine; returns whether the library's
-// combiner selection now merges.
-bool SetUpMerging(Session& session);
+// Writes the model's warnings to standard error, one line each.
+void PrintWarnings(const PanelModel& model);
 
-// Reads the panel's generic and factory files as the service does.
-// kExitOk when each is missing or readable and at least one exists;
-// otherwise prints the error and returns kExitFinding.
-int ReadPanelFiles(Session& session, HostRead* generic, HostRead* factory);
+// The model's warnings as a JSON array.
+Json WarningsJson(const PanelModel& model);
 
 }  // namespace velkcal
 

@@ -1,0 +1,274 @@
+// The CSV and CAL forms of gamma tables: what the tool writes reads back to
+// the same table, files from other tools' conventions read, and a file it
+// cannot read is refused with the line at fault. Then the fitting of rows
+// to a table: resampling, rounding, clamping and the monotonic check.
+#include "tools/velkcal/curves/curve_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/velkcal/curves/curve_fit.h"
+
+namespace {
+
+using velkcal::CurveError;
+using velkcal::CurveFormat;
+using velkcal::CurveRows;
+
+// Three channels of `n` entries that differ from each other and fall
+// nowhere, the last one at the top of the code range.
+void MakeChannels(size_t n, uint32_t range, std::vector<uint32_t>* channels) {
+  for (int c = 0; c < 3; ++c) {
+    channels[c].clear();
+    for (size_t i = 0; i < n; ++i) {
+      double x = n > 1 ? static_cast<double>(i) / (n - 1) : 0.0;
+      double y = x * x * (1.0 - 0.1 * c) + x * 0.1 * c;
+      channels[c].push_back(static_cast<uint32_t>(y * range + 0.5));
+    }
+  }
+}
+
+CurveRows Read(const std::string& text, uint32_t range) {
+  CurveRows rows;
+  CurveError error;
+  EXPECT_TRUE(velkcal::ReadCurveFile(text, range, &rows, &error))
+      << "line " << error.line << ": " << error.reason << "\n"
+      << text;
+  return rows;
+}
+
+struct RoundTripCase {
+  CurveFormat format;
+  size_t entries;
+  uint32_t range;
+};
+
+TEST(CurveFile, WrittenTablesReadBackUnchanged) {
+  const RoundTripCase cases[] = {
+      {CurveFormat::kCsv, 257, 4095},
+      {CurveFormat::kCsvNormalised, 257, 4095},
+      {CurveFormat::kCal, 257, 4095},
+      {CurveFormat::kCal, 1024, 1023},
+      {CurveFormat::kCsvNormalised, 1024, 1023},
+      {CurveFormat::kCal, 1, 4095},
+      {CurveFormat::kCal, 1024, 65535},
+  };
+  for (const RoundTripCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << static_cast<int>(c.format)
+                                    << ", " << c.entries << " entries");
+    std::vector<uint32_t> channels[3];
+    MakeChannels(c.entries, c.range, channels);
+    velkcal::CurveHeader header{"a test table", c.range, "today"};
+    std::string text = velkcal::WriteCurveFile(channels, header, c.format);
+    CurveRows rows = Read(text, c.range);
+    ASSERT_EQ(rows.input.size(), c.entries);
+    velkcal::FittedTable fitted = velkcal::FitToTable(rows, c.entries, c.range);
+    EXPECT_FALSE(fitted.resampled);
+    EXPECT_EQ(fitted.clamped, 0u);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(fitted.channels[ch], channels[ch]);
+  }
+}
+
+TEST(CurveFile, CalHeaderStatesTheCodeRangeAndTheFields) {
+  std::vector<uint32_t> channels[3];
+  MakeChannels(3, 1023, channels);
+  std::string text = velkcal::WriteCurveFile(
+      channels, {"panel \"demo\", mode 2", 1023, "Wed Dec 23 10:00:00 2026"},
+      CurveFormat::kCal);
+  const char* const expected_start =
+      "CAL\n\n"
+      "DESCRIPTOR \"panel 'demo', mode 2, codes 0 to 1023\"\n"
+      "ORIGINATOR \"velkcal\"\n"
+      "CREATED \"Wed Dec 23 10:00:00 2026\"\n"
+      "DEVICE_CLASS \"DISPLAY\"\n"
+      "COLOR_REP \"RGB\"\n"
+      "KEYWORD \"CODE_RANGE\"\n"
+      "CODE_RANGE \"1023\"\n\n"
+      "NUMBER_OF_FIELDS 4\n"
+      "BEGIN_DATA_FORMAT\n"
+      "RGB_I RGB_R RGB_G RGB_B\n"
+      "END_DATA_FORMAT\n\n"
+      "NUMBER_OF_SETS 3\n"
+      "BEGIN_DATA\n"
+      "0.000000 0.000000 0.000000 0.000000\n"
+      "0.500000 ";
+  EXPECT_EQ(text.compare(0, std::string(expected_start).size(), expected_start),
+            0)
+      << text;
+  EXPECT_EQ(text.substr(text.size() - 45),
+            "1.000000 1.000000 1.000000 1.000000\nEND_DATA\n");
+}
+
+// The conventions of other calibration tools: comments, keywords of their
+// own, fields in another order and fields beyond RGB, "\r\n" line ends, a
+// byte-order mark, a format split over lines, blank lines, tabs.
+TEST(CurveFile, ForeignCalFilesRead) {
+  const std::string foreign =
+      "\xEF\xBB\xBF"
+      "CAL    \r\n"
+      "# written by a measuring tool\r\n"
+      "DESCRIPTOR \"bench fit # 3, not a comment\"\r\n"
+      "ORIGINATOR \"some tool\"\r\n"
+      "CREATED \"Mon Jan  5 09:00:00 2026\"\r\n"
+      "KEYWORD \"TARGET_EXPONENT\"\r\n"
+      "TARGET_EXPONENT \"2.2\"\r\n"
+      "KEYWORD \"BENCH_ID\"\r\n"
+      "BENCH_ID \"7\"\r\n"
+      "DEVICE_CLASS \"DISPLAY\"\r\n"
+      "COLOR_REP \"RGB\"\r\n"
+      "\r\n"
+      "NUMBER_OF_FIELDS 5\r\n"
+      "BEGIN_DATA_FORMAT\r\n"
+      "RGB_I\tRGB_B RGB_G\r\n"
+      "RGB_R SAMPLE_WEIGHT\r\n"
+      "END_DATA_FORMAT\r\n"
+      "NUMBER_OF_SETS 3 # three sets\r\n"
+      "BEGIN_DATA\r\n"
+      "0.0 0.1 0.2 0.3 1\r\n"
+      "5.0e-1\t0.5 0.5  0.5 1\r\n"
+      "# a comment inside the data\r\n"
+      "1 1 1 1.0 0.5\r\n"
+      "END_DATA\r\n"
+      "CAL\r\nBEGIN_DATA_FORMAT\r\n";  // a second table is not read
+  CurveRows rows = Read(foreign, 1000);
+  ASSERT_EQ(rows.input.size(), 3u);
+  EXPECT_DOUBLE_EQ(rows.input[1], 0.5);
+  EXPECT_DOUBLE_EQ(rows.output[0][0], 300);  // RGB_R is the fourth field
+  EXPECT_DOUBLE_EQ(rows.output[1][0], 200);
+  EXPECT_DOUBLE_EQ(rows.output[2][0], 100);
+  EXPECT_DOUBLE_EQ(rows.output[0][2], 1000);
+
+  // No RGB_I field and old Mac line ends: the sets are evenly spaced.
+  rows = Read(
+      "CAL\rBEGIN_DATA_FORMAT RGB_R RGB_G RGB_B END_DATA_FORMAT\r"
+      "BEGIN_DATA\r0 0 0\r0.25 0.5 0.75\r1 1 1\rEND_DATA\r",
+      4);
+  ASSERT_EQ(rows.input.size(), 3u);
+  EXPECT_DOUBLE_EQ(rows.input[1], 0.5);
+  EXPECT_DOUBLE_EQ(rows.output[2][1], 3);
+}
+
+TEST(CurveFile, CsvFormsRead) {
+  struct Case {
+    const char* name;
+    const char* text;
+    double input1;   // the second row's input
+    double output1;  // the second row's c2, in codes of range 100
+  };
+  const Case cases[] = {
+      {"raw with header", "index,c0,c1,c2\n0,0,0,0\n1,5,6,7\n2,9,9,9\n", 0.5,
+       7},
+      {"raw without header", "0,0,0,0\r\n1,5,6,7\r\n2,9,9,9\r\n", 0.5, 7},
+      {"normalised",
+       "# comment\ninput,c0,c1,c2\n0,0,0,0\n0.5,0.1,0.2,0.3\n"
+       "1,1,1,1\n",
+       0.5, 30},
+      {"normalised without header", "0.0,0,0,0\n0.25,0.1,0.2,0.3\n1,1,1,1\n",
+       0.25, 30},
+      {"colour names, other order, semicolons, quotes",
+       "\"In\";\"B\";\"G\";\"R\"\n0;0;0;0\n0.5;0.3;0.2;0.1\n1;1;1;1\n", 0.5,
+       30},
+      {"blanks between fields", "index c0 c1 c2\n0 0 0 0\n\n1 5 6 7\n2 9 9 9\n",
+       0.5, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurveRows rows = Read(c.text, 100);
+    ASSERT_EQ(rows.input.size(), 3u);
+    EXPECT_DOUBLE_EQ(rows.input[1], c.input1);
+    EXPECT_DOUBLE_EQ(rows.output[2][1], c.output1);
+  }
+}
+
+TEST(CurveFile, RefusesWhatItCannotReadNamingTheLine) {
+  struct Case {
+    const char* text;
+    int line;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"", 0, "the file holds no data"},
+      {"# only a comment\n\n", 0, "the file holds no data"},
+      {"index,c0,c1,c2\n0,0,0,0\n1,2,x,3\n", 3, "not a number: \"x\""},
+      {"index,c0,c1,c2\n0,0,0,0\n1,2,3\n", 3, "expected 4 values, found 3"},
+      {"index,c0,c1\n0,0,0\n", 1, "the header names no column for c2 (B)"},
+      {"index,c0,c1,c2\n0,0,0,0\n2,1,1,1\n1,2,2,2\n", 4,
+       "the input 1.000000 does not rise above the previous row's 2.000000"},
+      {"0,0,0,0\n0.5,0,0,0\n0.5,1,1,1\n", 3,
+       "the input 0.500000 does not rise above the previous row's 0.500000"},
+      {"CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G\nEND_DATA_FORMAT\n"
+       "BEGIN_DATA\n0 0 0\nEND_DATA\n",
+       2, "the data format has no RGB_B field"},
+      {"CAL\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\n"
+       "END_DATA_FORMAT\nNUMBER_OF_SETS 3\nBEGIN_DATA\n0 0 0 0\n1 1 1 1\n"
+       "END_DATA\n",
+       10, "NUMBER_OF_SETS says 3, the data has 2 sets"},
+      {"CAL\nNUMBER_OF_FIELDS 3\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\n"
+       "END_DATA_FORMAT\nBEGIN_DATA\n0 0 0 0\nEND_DATA\n",
+       3, "NUMBER_OF_FIELDS says 3, the data format names 4"},
+      {"CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
+       "BEGIN_DATA\n0 0 0 0\n1 1 1\n",
+       7, "expected 4 values, found 3"},
+      {"CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
+       "BEGIN_DATA\n0 0 0 0\n1 1 1 1\n",
+       7, "the data has no END_DATA"},
+      {"CAL\nBEGIN_DATA\n0 0 0 0\nEND_DATA\n", 2,
+       "BEGIN_DATA before a data format"},
+      {"CAL\nNUMBER_OF_SETS many\nBEGIN_DATA\nEND_DATA\n", 2,
+       "NUMBER_OF_SETS needs a number"},
+      {"CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
+       "BEGIN_DATA\n0 0 0 0\n0.5 nan 0 0\nEND_DATA\n",
+       7, "not a number: \"nan\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CurveRows rows;
+    CurveError error;
+    EXPECT_FALSE(velkcal::ReadCurveFile(c.text, 4095, &rows, &error));
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(error.reason, c.reason);
+  }
+}
+
+TEST(CurveFit, ResamplesRoundsAndClamps) {
+  CurveRows rows;
+  rows.input = {0.0, 0.5, 1.0};
+  rows.output[0] = {0, 50, 100};
+  rows.output[1] = {-3, 20.4, 120};  // below and above the range of 100
+  rows.output[2] = {10, 10, 10};
+  velkcal::FittedTable t = velkcal::FitToTable(rows, 5, 100);
+  EXPECT_TRUE(t.resampled);
+  EXPECT_EQ(t.channels[0], (std::vector<uint32_t>{0, 25, 50, 75, 100}));
+  // -3 clamps to 0, 8.7 and 70.2 round, 120 clamps to 100.
+  EXPECT_EQ(t.channels[1], (std::vector<uint32_t>{0, 9, 20, 70, 100}));
+  EXPECT_EQ(t.channels[2], (std::vector<uint32_t>{10, 10, 10, 10, 10}));
+  EXPECT_EQ(t.clamped, 2u);
+
+  // Rows that cover only part of the inputs hold their end values.
+  rows.input = {0.25, 0.75};
+  for (auto& out : rows.output) out = {20, 60};
+  t = velkcal::FitToTable(rows, 5, 100);
+  EXPECT_EQ(t.channels[0], (std::vector<uint32_t>{20, 20, 40, 60, 60}));
+
+  // Taken row by row when the counts agree, even at uneven inputs.
+  rows.input = {0.0, 0.9};
+  for (auto& out : rows.output) out = {1.4, 1.6};
+  t = velkcal::FitToTable(rows, 2, 100);
+  EXPECT_FALSE(t.resampled);
+  EXPECT_EQ(t.channels[0], (std::vector<uint32_t>{1, 2}));
+}
+
+TEST(CurveFit, FindsTheFirstFallOfEachChannel) {
+  std::vector<uint32_t> channels[3] = {
+      {0, 1, 2, 3}, {0, 5, 4, 3}, {0, 0, 0, 0}};
+  std::vector<velkcal::Fall> falls = velkcal::FindFalls(channels);
+  ASSERT_EQ(falls.size(), 1u);
+  EXPECT_EQ(falls[0].channel, 1);
+  EXPECT_EQ(falls[0].entry, 2u);
+  EXPECT_EQ(falls[0].before, 5u);
+  EXPECT_EQ(falls[0].code, 4u);
+}
+
+}  // namespace

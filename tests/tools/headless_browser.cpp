@@ -1,0 +1,141 @@
+// Headless Chromium for the report tests.
+#include "tests/tools/headless_browser.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/support/temp_root.h"
+#include "tests/tools/velkcal_runner.h"
+
+namespace velk::test {
+
+namespace {
+
+// A browser that hangs must not hang the suite.
+constexpr char kTimeout[] = "/usr/bin/timeout";
+constexpr char kSeconds[] = "120";
+
+bool Executable(const std::string& path) {
+  return !path.empty() && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::vector<std::string> CommonFlags(const std::string& profile) {
+  std::vector<std::string> flags = {
+      "--headless",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--user-data-dir=" + profile,
+  };
+  // The browser's sandbox refuses to start as root.
+  if (::geteuid() == 0) flags.push_back("--no-sandbox");
+  return flags;
+}
+
+RunResult Browser(const std::string& chromium,
+                  const std::vector<std::string>& flags) {
+  std::vector<std::string> args = {kSeconds, chromium};
+  args.insert(args.end(), flags.begin(), flags.end());
+  if (!Executable(kTimeout)) {
+    return RunHostProgram(
+        chromium, std::vector<std::string>(args.begin() + 2, args.end()));
+  }
+  return RunHostProgram(kTimeout, args);
+}
+
+std::string Decode(const std::string& text) {
+  static const std::pair<const char*, const char*> kEntities[] = {
+      {"&lt;", "<"},  {"&gt;", ">"},   {"&quot;", "\""},
+      {"&#39;", "'"}, {"&nbsp;", " "}, {"&amp;", "&"}};
+  std::string out = text;
+  for (const auto& e : kEntities) {
+    const std::string from = e.first;
+    for (size_t at = out.find(from); at != std::string::npos;
+         at = out.find(from, at + 1)) {
+      out.replace(at, from.size(), e.second);
+    }
+  }
+  return out;
+}
+
+// The text of a serialised document: what is between the tags, outside
+// the style sheet, with runs of white space made one space.
+std::string PageText(const std::string& dom) {
+  std::string text;
+  size_t i = 0;
+  while (i < dom.size()) {
+    if (dom.compare(i, 6, "<style") == 0) {
+      size_t end = dom.find("</style>", i);
+      i = end == std::string::npos ? dom.size() : end + 8;
+      continue;
+    }
+    if (dom[i] == '<') {
+      size_t end = dom.find('>', i);
+      i = end == std::string::npos ? dom.size() : end + 1;
+      text += ' ';
+      continue;
+    }
+    text += dom[i++];
+  }
+  text = Decode(text);
+  std::string squeezed;
+  for (char c : text) {
+    bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+    if (blank && (squeezed.empty() || squeezed.back() == ' ')) continue;
+    squeezed += blank ? ' ' : c;
+  }
+  return squeezed;
+}
+
+}  // namespace
+
+std::string FindChromium() {
+  const char* set = std::getenv("VELK_CHROMIUM");
+  if (set != nullptr && set[0] != '\0') return Executable(set) ? set : "";
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    for (const char* name : {"chromium", "chromium-browser"}) {
+      std::string candidate = dir + "/" + name;
+      if (Executable(candidate)) return candidate;
+    }
+  }
+  return "";
+}
+
+PageLoad LoadPage(const std::string& chromium, const std::string& html_path,
+                  const std::string& screenshot_path, int width, int height) {
+  PageLoad page;
+  const std::string url =
+      "file://" + std::filesystem::absolute(html_path).string();
+  TempRoot profiles;
+  std::vector<std::string> dump = CommonFlags(profiles.dir() + "/dump");
+  dump.insert(dump.end(),
+              {"--enable-logging=stderr", "--v=0", "--dump-dom", url});
+  RunResult dom = Browser(chromium, dump);
+  page.dom = dom.out;
+  page.text = PageText(dom.out);
+  page.log = dom.err;
+  std::stringstream lines(dom.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(":CONSOLE") != std::string::npos)
+      page.console.push_back(line);
+  }
+  std::vector<std::string> shot = CommonFlags(profiles.dir() + "/shot");
+  shot.insert(shot.end(), {"--hide-scrollbars",
+                           "--window-size=" + std::to_string(width) + "," +
+                               std::to_string(height),
+                           "--screenshot=" + screenshot_path, url});
+  RunResult png = Browser(chromium, shot);
+  if (png.status != 0) page.log += png.err;
+  page.ok = dom.status == 0 && png.status == 0;
+  return page;
+}
+
+}  // namespace velk::test

@@ -1,0 +1,275 @@
+// velkcal diff over pairs made from the example panel, each with one known
+// change, and over a file and a panel compared with themselves.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/example_tree.h"
+#include "tests/tools/velkcal_json.h"
+
+namespace {
+
+using velk::test::kExampleGeneric;
+using velk::test::RunResult;
+
+// Where the hex payload of a feature of a mode begins in a file's text.
+size_t PayloadStart(const std::string& xml, int mode_id, int type) {
+  size_t mode = xml.find("<Mode ModeID=\"" + std::to_string(mode_id) + "\"");
+  size_t feature =
+      xml.find("FeatureType=\"" + std::to_string(type) + "\"", mode);
+  return xml.find('>', feature) + 1;
+}
+
+// Sets byte `offset` of a feature's payload.
+void SetByte(std::string* xml, int mode_id, int type, size_t offset,
+             const char* hex) {
+  xml->replace(PayloadStart(*xml, mode_id, type) + 2 * offset, 2, hex);
+}
+
+void Replace(std::string* xml, const std::string& from, const std::string& to) {
+  size_t at = xml->find(from);
+  ASSERT_NE(at, std::string::npos) << from;
+  xml->replace(at, from.size(), to);
+}
+
+using DiffFiles = velk::test::ExampleTree;
+
+struct DiffCase {
+  const char* name;
+  std::function<void(std::string*)> edit;
+  std::vector<std::string> said;  // lines or parts of lines of the output
+  const char* counts;
+};
+
+void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.name; }
+
+const DiffCase kDiffCases[] = {
+    {"Attribute",
+     [](std::string* x) {
+       size_t mode = x->find("<Mode ModeID=\"2\"");
+       size_t at = x->find("RenderIntent=\"1\"", mode);
+       x->replace(at, 16, "RenderIntent=\"3\"");
+     },
+     {"mode 2 \"Cinema\": changed\n  RenderIntent 1 -> 3\n"},
+     "5 modes the same, 1 changed, 0 renamed, 0 removed, 0 added"},
+    {"OneInverseGammaEntry",
+     // Entry 40 of channel 0 is word 43: the flags, the count and a
+     // reserved word come first.
+     [](std::string* x) {
+       SetByte(x, 1, 7, 43 * 4, "FF");
+       SetByte(x, 1, 7, 43 * 4 + 1, "0F");
+     },
+     {"mode 1 \"sRGB\": changed\n  feature 7 inverse gamma: crc32 4aa7438e "
+      "-> ",
+      "    R (c0): 1 of 257 entries differs, largest +", " at entry 40 (",
+      " -> 4095)\n"},
+     "5 modes the same, 1 changed, 0 renamed, 0 removed, 0 added"},
+    {"RemovedMode",
+     [](std::string* x) {
+       size_t at = x->find("<Mode ModeID=\"5\"");
+       size_t end = x->find("</Mode>", at) + 7;
+       x->erase(at, end - at);
+       Replace(x, "NumModes=\"6\"", "NumModes=\"5\"");
+     },
+     {"mode 5 \"sRGB (legacy)\": removed\n"},
+     "5 modes the same, 0 changed, 0 renamed, 1 removed, 0 added"},
+    {"RenamedMode",
+     [](std::string* x) { Replace(x, "Name=\"Game\"", "Name=\"Play\""); },
+     {"mode 4 \"Game\" -> \"Play\": renamed\n"},
+     "5 modes the same, 0 changed, 1 renamed, 0 removed, 0 added"},
+    {"PayloadByte",
+     [](std::string* x) { SetByte(x, 0, 2, 10, "AB"); },
+     {"mode 0 \"Natural\": changed\n  feature 2 PCC: crc32 af06a280 -> ",
+      "; 1 byte differs, the first at byte 10\n"},
+     "5 modes the same, 1 changed, 0 renamed, 0 removed, 0 added"},
+};
+
+class DiffTest : public velk::test::ExampleTree,
+                 public ::testing::WithParamInterface<DiffCase> {};
+
+TEST_P(DiffTest, NamesTheOneChange) {
+  const DiffCase& c = GetParam();
+  std::string xml = root_.ReadFile(kExampleGeneric);
+  c.edit(&xml);
+  const std::string changed = "/vendor/etc/changed.xml";
+  root_.WriteFile(changed, xml);
+  RunResult r = Run({"diff", kExampleGeneric, changed});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (const std::string& s : c.said) {
+    EXPECT_NE(r.out.find(s), std::string::npos) << s << "\nin\n" << r.out;
+  }
+  EXPECT_NE(r.out.find(std::string(kExampleGeneric) + " -> " + changed + ": " +
+                       c.counts + "\n"),
+            std::string::npos)
+      << r.out;
+
+  RunResult json = Run({"diff", "--json", kExampleGeneric, changed});
+  EXPECT_EQ(json.status, 1);
+  nlohmann::json doc = velk::test::ValidJson({"diff"}, json.out);
+  EXPECT_EQ(doc["format"], "velkcal/1");
+  EXPECT_EQ(doc["same"], false);
+  ASSERT_EQ(doc["modes"].size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneChange, DiffTest, ::testing::ValuesIn(kDiffCases),
+                         [](const ::testing::TestParamInfo<DiffCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(DiffFiles, DiffOfAFileWithItselfIsTheSummaryAlone) {
+  for (const char* file :
+       {velk::test::kExampleGeneric, velk::test::kExampleFactory,
+        velk::test::kExampleUser}) {
+    RunResult r = Run({"diff", file, file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    RunResult json = Run({"diff", "--json", file, file});
+    EXPECT_EQ(velk::test::ValidJson({"diff"}, json.out)["same"], true);
+    EXPECT_EQ(velk::test::LineCount(r.out), 1) << r.out;
+    EXPECT_NE(r.out.find(" the same, 0 changed, 0 renamed, 0 removed, "
+                         "0 added\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST_F(DiffFiles, DiffTroubleIsNotADifference) {
+  RunResult missing = Run({"diff", kExampleGeneric, "/vendor/etc/none.xml"});
+  EXPECT_EQ(missing.status, 2);
+  RunResult json =
+      Run({"diff", "--json", kExampleGeneric, "/vendor/etc/none.xml"});
+  EXPECT_EQ(json.status, 2);
+  EXPECT_EQ(velk::test::ValidJson({"diff"}, json.out)["error"]["status"], 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("velkcal: /vendor/etc/none.xml: cannot read"),
+            std::string::npos)
+      << missing.err;
+  root_.WriteFile("/vendor/etc/broken.xml", "<Calib_Data>\n  <Disp_Modes");
+  RunResult broken = Run({"diff", kExampleGeneric, "/vendor/etc/broken.xml"});
+  EXPECT_EQ(broken.status, 2);
+  RunResult one = Run({"diff", kExampleGeneric});
+  EXPECT_EQ(one.status, 2);
+}
+
+// A second tree beside the example copy: the example with edits.
+class PanelDiffTest : public velk::test::ExampleTree {
+ protected:
+  void SetUp() override {
+    ExampleTree::SetUp();
+    std::filesystem::copy(VELK_EXAMPLE_DIR, after_.dir(),
+                          std::filesystem::copy_options::recursive);
+  }
+
+  void EditGeneric(const std::function<void(std::string*)>& edit) {
+    std::string xml = after_.ReadFile(kExampleGeneric);
+    edit(&xml);
+    after_.WriteFile(kExampleGeneric, xml);
+  }
+
+  RunResult Diff(std::vector<std::string> extra) const {
+    std::vector<std::string> args = {"diff",   "--root",     root_.dir(),
+                                     "--root", after_.dir(), "--panel",
+                                     "demo"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return velk::test::RunProgram(VELKCAL_PATH, args);
+  }
+
+  velk::test::TempRoot after_;
+};
+
+TEST_F(PanelDiffTest, APanelComparedWithItselfIsTheSummaryAlone) {
+  for (std::vector<std::string> extra :
+       {std::vector<std::string>{}, std::vector<std::string>{"--combine"}}) {
+    RunResult r = Diff(extra);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(velk::test::LineCount(r.out), 1) << r.out;
+    EXPECT_NE(r.out.find(": 5 colour modes the same, 0 changed, 0 removed, 0 "
+                         "added\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST_F(PanelDiffTest, SaysWhatTheDeviceOffersDifferently) {
+  EditGeneric([](std::string* x) {
+    // Entry 40 of channel 0 of mode 1's inverse gamma, and mode 4 gone.
+    SetByte(x, 1, 7, 43 * 4, "FF");
+    SetByte(x, 1, 7, 43 * 4 + 1, "0F");
+    size_t at = x->find("<Mode ModeID=\"4\"");
+    size_t end = x->find("</Mode>", at) + 7;
+    x->erase(at, end - at);
+    Replace(x, "NumModes=\"6\"", "NumModes=\"5\"");
+  });
+  RunResult r = Diff({});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "colour mode gamut 1, gamma 1, intent 1 \"standard\", SDR: changed "
+            "(from generic mode 1 \"sRGB\")\n"
+            "  PostBlendIGC: table entries changed\n"
+            "    R (c0): 1 of 257 entries differs, largest +4025 at entry 40 "
+            "(70 -> 4095)\n"
+            "colour mode gamut 1, gamma 1, intent 4 \"enhanced\", SDR: removed "
+            "(it came from generic mode 4 \"Game\")\n"
+            "panel \"demo\" " +
+                root_.dir() + " -> " + after_.dir() +
+                ", merging off: 3 colour modes the same, 1 changed, 1 removed, "
+                "0 added\n");
+
+  nlohmann::json plain = velk::test::ValidJson({"diff"}, Diff({"--json"}).out);
+  ASSERT_EQ(plain["color_modes"].size(), 2u);
+  EXPECT_EQ(plain["color_modes"][0]["assets"][0]["channels"][0]["largest"],
+            4025);
+
+  // With merging on, mode 1 takes its inverse gamma from factory mode 1000:
+  // the edit changes nothing the device does.
+  RunResult merged = Diff({"--combine", "--json"});
+  EXPECT_EQ(merged.status, 1) << merged.err;
+  nlohmann::json doc = velk::test::ValidJson({"diff"}, merged.out);
+  EXPECT_EQ(doc["format"], "velkcal/1");
+  EXPECT_EQ(doc["merging"], true);
+  EXPECT_EQ(doc["counts"]["changed"], 0);
+  EXPECT_EQ(doc["counts"]["removed"], 1);
+}
+
+// plot with two trees draws the same mode of both, or their difference.
+TEST_F(PanelDiffTest, PlotDrawsAModeAgainstTheOldTree) {
+  EditGeneric([](std::string* x) {
+    SetByte(x, 1, 7, 43 * 4, "FF");
+    SetByte(x, 1, 7, 43 * 4 + 1, "0F");
+  });
+  std::vector<std::string> args = {
+      "plot", "--root", root_.dir(), "--root", after_.dir(), "--panel",
+      "demo", "--mode", "1",         "-o",     "-"};
+  RunResult overlay = velk::test::RunProgram(VELKCAL_PATH, args);
+  EXPECT_EQ(overlay.status, 0) << overlay.err;
+  EXPECT_NE(overlay.out.find(">dashed: generic mode 1 &quot;sRGB&quot; of " +
+                             root_.dir() + "<"),
+            std::string::npos);
+  args.push_back("--difference");
+  RunResult diff = velk::test::RunProgram(VELKCAL_PATH, args);
+  EXPECT_EQ(diff.status, 0) << diff.err;
+  EXPECT_NE(diff.out.find(">R (c0): largest +4025 at entry 40<"),
+            std::string::npos);
+  EXPECT_NE(diff.out.find(">G (c1): no difference<"), std::string::npos);
+}
+
+TEST_F(PanelDiffTest, ATreeWithoutThePanelIsTrouble) {
+  velk::test::TempRoot empty;
+  RunResult r = velk::test::RunProgram(
+      VELKCAL_PATH, {"diff", "--root", root_.dir(), "--root", empty.dir(),
+                     "--panel", "demo"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("no generic or factory calibration file"),
+            std::string::npos)
+      << r.err;
+  RunResult mixed = Run({"diff", kExampleGeneric, "--root", after_.dir()});
+  EXPECT_EQ(mixed.status, 2);
+}
+
+}  // namespace
