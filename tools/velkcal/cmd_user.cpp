@@ -243,17 +243,7 @@ int RunList(Session& session) {
     doc["default_mode"] = has_default ? Json(default_id) : Json(nullptr);
     Json modes = Json::array();
     for (int i = 0; i < count; ++i) {
-      const orv::ModeInfo& m = list->modes[i];
-      Json j = Json::object();
-      j["mode_id"] = m.mode_id;
-      j["name"] = m.name;
-      j["is_default_mode"] = m.is_default_mode;
-      j["dynamic_range"] = m.dynamic_range;
-      j["color_gamut"] = m.color_gamut;
-      j["picture_quality"] = m.picture_quality;
-      j["render_intent"] = m.render_intent;
-      j["is_merge"] = m.is_merge;
-      modes.push_back(j);
+      modes.push_back(ModeInfoJson(list->modes[i]));
     }
     doc["modes"] = modes;
     PrintJson(doc);

@@ -117,9 +117,7 @@ Json LutSetJson(const orv::DispLuts* luts, bool payloads) {
   return j;
 }
 
-Json ModeJson(const orv::DispMode& mode, bool payloads) {
-  const orv::ModeInfo& info = mode.mode_info;
-  const orv::UserFeature& user = mode.user_feature;
+Json ModeInfoJson(const orv::ModeInfo& info) {
   Json j = Json::object();
   j["mode_id"] = info.mode_id;
   j["name"] = info.name;
@@ -131,6 +129,12 @@ Json ModeJson(const orv::DispMode& mode, bool payloads) {
   j["color_gamut"] = info.color_gamut;
   j["picture_quality"] = info.picture_quality;
   j["render_intent"] = info.render_intent;
+  return j;
+}
+
+Json ModeJson(const orv::DispMode& mode, bool payloads) {
+  const orv::UserFeature& user = mode.user_feature;
+  Json j = ModeInfoJson(mode.mode_info);
   j["num_features"] = mode.num_features;
   j["white_point"] = user.white_point;
   j["e_value"] = user.e_value;

@@ -18,6 +18,8 @@ std::string ModeText(const orv::DispMode& mode, int indent);
 // One line per LUT of a set ("PCC LUT: 4 packets, crc32 ..."); "none".
 std::string LutSetText(const orv::DispLuts* luts);
 
+// The JSON form of a mode's summary, the same in a mode list and in a mode.
+Json ModeInfoJson(const orv::ModeInfo& info);
 // The JSON form. With `payloads`, features and LUTs carry their bytes as
 // hex ("data"), which makes the object a complete mode description.
 Json ModeJson(const orv::DispMode& mode, bool payloads);
