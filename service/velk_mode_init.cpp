@@ -41,10 +41,15 @@ int VelkModeParser::Init(const std::string& panel_name) {
     SVC_LOGI(1, "Failed to instantiate combined_mode_interface");
   }
 
+  // Each storage goes as soon as its modes are taken: with it goes its
+  // database's document, which holds the whole file, so that the two
+  // documents are never alive together and neither lives on through the
+  // merge and the conversion. The destructors write no message.
   std::unique_ptr<orv::DispModes> modes[kNumModeSources];
   for (int i = 0; i < kNumModeSources; ++i) {
     database_interfaces[i]->CacheModes();
     modes[i].reset(database_interfaces[i]->GetCachedModes());
+    database_interfaces[i].reset();
     if (modes[i] == nullptr) {
       SVC_LOGI(1, "Color mode is not present for type %d", i);
     }
@@ -67,10 +72,7 @@ int VelkModeParser::Init(const std::string& panel_name) {
     }
   }
 
-  for (int i = 0; i < kNumModeSources; ++i) {
-    database_interfaces[i].reset();
-    modes[i].reset();
-  }
+  for (std::unique_ptr<orv::DispModes>& list : modes) list.reset();
 
   curr_mode_.gamut = kUnsetGamut;
   curr_mode_.gamma = kUnsetGamma;
