@@ -21,6 +21,17 @@ unsigned int LowBits(const void* p) {
   return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(p));
 }
 
+// Frees the payloads of a display mode that has been converted: the colour
+// mode holds copies, and nothing reads the display mode again. The next
+// conversion then takes its records from the memory just freed rather
+// than from fresh pages.
+void ReleaseFeatures(orv::DispMode* mode) {
+  for (orv::DispFeature*& feature : mode->features) {
+    delete feature;
+    feature = nullptr;
+  }
+}
+
 }  // namespace
 
 int VelkModeParser::Init(const std::string& panel_name) {
@@ -69,6 +80,7 @@ int VelkModeParser::Init(const std::string& panel_name) {
         SVC_LOGE("Failed to create kez mode base on velk mode id: %d",
                  mode.mode_info.mode_id);
       }
+      ReleaseFeatures(&mode);
     }
   }
 
