@@ -1,13 +1,16 @@
 // Init of a service over the generic and the factory file of a panel,
-// beside TinyXML-2's floor on the same two files.
+// beside TinyXML-2's floor on the same two files: repeated in one warm
+// process, and once per fresh process as the display process makes it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/benchmarks.h"
 #include "bench/corpus.h"
+#include "bench/fresh_process.h"
 #include "bench/heap_counter.h"
 #include "bench/service_probe.h"
 #include "bench/tinyxml_floor.h"
@@ -106,7 +109,49 @@ void Floor(benchmark::State& state, const CorpusSize* size, bool texts) {
   state.counters["peak_heap_bytes"] = static_cast<double>(heap.peak_bytes);
 }
 
+// The first call of a process: each iteration starts a child that makes
+// the one call and reports its time. The child's start, its loading of the
+// libraries and its exit are not timed.
+void FirstCall(benchmark::State& state, const CorpusSize* size,
+               const char* kind) {
+  const std::vector<std::string> args{size->root, size->generic_path,
+                                      size->factory_path};
+  for (auto _ : state) {
+    double seconds = 0;
+    if (!RunChild(kind, args, &seconds)) {
+      state.SkipWithError("the child did not report a time");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetBytesProcessed(state.iterations() * size->total_bytes());
+}
+
+constexpr char kFirstInit[] = "init";
+constexpr char kFirstFloor[] = "floor";
+
 }  // namespace
+
+int RunStartupChild(const std::string& kind,
+                    const std::vector<std::string>& args) {
+  if (args.size() != 3) return 2;
+  UseRoot(args[0]);
+  const std::vector<std::string> paths{args[1], args[2]};
+  std::unique_ptr<VelkKezInterface> service(NewService());
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  bool done = false;
+  if (kind == kFirstInit) {
+    done = service->Init(kPanel) == 0;
+  } else if (kind == kFirstFloor) {
+    done = LoadDocuments(paths, true) > 0;
+  }
+  const std::chrono::duration<double> took = Clock::now() - start;
+  if (!done) return 1;
+  if (kind == kFirstInit && ListedModes(service.get()) == 0) return 1;
+  ReportToParent(took.count());
+  return 0;
+}
 
 void RegisterStartup(const Corpus& corpus) {
   for (const CorpusSize& s : corpus.sizes()) {
@@ -123,6 +168,14 @@ void RegisterStartup(const Corpus& corpus) {
     benchmark::RegisterBenchmark(("Load" + n).c_str(), Floor, &s, false)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark(("FirstInit" + n).c_str(), FirstCall, &s,
+                                 kFirstInit)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+    benchmark::RegisterBenchmark(("FirstFloor" + n).c_str(), FirstCall, &s,
+                                 kFirstFloor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
   }
 }
 

@@ -4,7 +4,6 @@
 #include <tinyxml2.h>
 
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/fs.h"
@@ -40,12 +39,9 @@ int64_t ReadPayloadTexts(const tinyxml2::XMLElement* root) {
 
 int64_t LoadDocuments(const std::vector<std::string>& device_paths,
                       bool read_texts) {
-  std::vector<std::unique_ptr<tinyxml2::XMLDocument>> docs;
   int64_t texts = 0;
   for (const std::string& path : device_paths) {
-    docs.push_back(std::make_unique<tinyxml2::XMLDocument>(
-        true, tinyxml2::PRESERVE_WHITESPACE));
-    tinyxml2::XMLDocument& doc = *docs.back();
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     if (doc.LoadFile(platform::HostPath(path.c_str()).c_str()) !=
             tinyxml2::XML_SUCCESS ||
         doc.RootElement() == nullptr) {
