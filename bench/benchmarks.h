@@ -27,8 +27,10 @@ int RunStartupChild(const std::string& kind,
                     const std::vector<std::string>& args);
 
 // Hex decoding and encoding of one 3D LUT payload, and memcpy of the same
-// number of text bytes: "HexDecode", "HexEncode", "Memcpy". `scratch_root`
-// is an empty directory the encoder's document may be created in.
+// number of text bytes: "HexDecode", "HexEncode", "Memcpy"; and the
+// writer's encoding into a new text node of a document,
+// "HexEncodeNewText". `scratch_root` is an empty directory that document
+// may be created in.
 void RegisterCodec(const std::string& scratch_root);
 
 // SaveModes of the generic file's modes through a host storage, and

@@ -159,12 +159,16 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
 
   const double decode = counter("HexDecode", "bytes_per_second");
   const double encode = counter("HexEncode", "bytes_per_second");
+  const double new_text = counter("HexEncodeNewText", "bytes_per_second");
   const double copy = counter("Memcpy", "bytes_per_second");
   out << "\nHex codec, bytes of text per second on one core (one 3D LUT, "
          "235856 characters):\n";
   out << "  decode " << Fmt("%.2f", decode / 1e9) << " GB/s, encode "
       << Fmt("%.2f", encode / 1e9) << " GB/s, memcpy of the same bytes "
       << Fmt("%.2f", copy / 1e9) << " GB/s\n";
+  out << "  encode into a new text node of a document (the writer's step: "
+         "allocation, codec, TinyXML-2's copy) "
+      << Fmt("%.2f", new_text / 1e9) << " GB/s\n";
 
   // Time per MB at the large size over that at the small size.
   const CorpusSize* small = corpus.Find(kLinearSmall);
