@@ -34,7 +34,8 @@ int RunStartupChild(const std::string& kind,
 void RegisterCodec(const std::string& scratch_root);
 
 // SaveModes of the generic file's modes through a host storage, and
-// TinyXML-2's SaveFile of the same document: "SaveModes", "SaveFile".
+// TinyXML-2's SaveFile of the same document, plain and durable:
+// "SaveModes", "SaveFile", "SaveFileDurable".
 void RegisterSave(const Corpus& corpus);
 
 // GetModesList and ProcessOps(kModeRenderIntent) on a service initialised

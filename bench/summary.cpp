@@ -14,7 +14,7 @@ namespace {
 // The goals the benchmarks are held to.
 constexpr double kInitOverFloor = 1.3;
 constexpr double kHexTextBytesPerSecond = 2e9;
-constexpr double kSaveOverSaveFile = 1.5;
+constexpr double kSaveOverDurableSaveFile = 1.2;
 constexpr double kPeakOverFiles = 2.2;
 constexpr double kLinearity = 0.15;
 constexpr int kLinearSmall = 16;
@@ -136,25 +136,30 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
   }
 
   out << "\nSaving: SaveModes of the generic file's modes through a host "
-         "storage (load for editing, rewrite, print, synced replace) and "
-         "TinyXML-2's SaveFile of the same document.\n\n";
-  PrintRow(out, {"modes", "file", "SaveModes", "SaveFile", "SaveModes/SaveFile",
-                 "same in CPU time"});
-  PrintRule(out, 6);
+         "storage (load for editing, rewrite, print, synced replace), "
+         "TinyXML-2's SaveFile of the same document made durable (into a "
+         "temporary, fsync, rename, fsync of the directory) and its plain "
+         "SaveFile.\n\n";
+  PrintRow(out,
+           {"modes", "file", "SaveModes", "durable SaveFile", "SaveFile",
+            "SaveModes/durable", "same in CPU time", "SaveModes/SaveFile"});
+  PrintRule(out, 8);
   for (const CorpusSize& s : corpus.sizes()) {
     const std::string n = "/" + std::to_string(s.modes);
     const double save = seconds("SaveModes" + n);
+    const double durable = seconds("SaveFileDurable" + n);
     const double save_file = seconds("SaveFile" + n);
-    if (!std::isnan(save / save_file)) {
+    if (!std::isnan(save / durable)) {
       save_measured = true;
-      save_met = save_met && save / save_file <= kSaveOverSaveFile;
+      save_met = save_met && save / durable <= kSaveOverDurableSaveFile;
     }
     PrintRow(out, {std::to_string(s.modes),
                    Fmt("%.1f", static_cast<double>(s.generic_bytes) / 1e6),
-                   Fmt("%.1f", save * 1e3), Fmt("%.1f", save_file * 1e3),
-                   Fmt("%.2f", save / save_file),
+                   Fmt("%.1f", save * 1e3), Fmt("%.1f", durable * 1e3),
+                   Fmt("%.1f", save_file * 1e3), Fmt("%.2f", save / durable),
                    Fmt("%.2f", cpu_seconds("SaveModes" + n) /
-                                   cpu_seconds("SaveFile" + n))});
+                                   cpu_seconds("SaveFileDurable" + n)),
+                   Fmt("%.2f", save / save_file)});
   }
 
   const double decode = counter("HexDecode", "bytes_per_second");
@@ -223,8 +228,8 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
       << check(!std::isnan(decode), decode >= kHexTextBytesPerSecond) << "\n";
   out << "  hex encode >= 2 GB/s of text: "
       << check(!std::isnan(encode), encode >= kHexTextBytesPerSecond) << "\n";
-  out << "  SaveModes <= " << kSaveOverSaveFile
-      << " x SaveFile: " << check(save_measured, save_met) << "\n";
+  out << "  SaveModes <= " << kSaveOverDurableSaveFile
+      << " x durable SaveFile: " << check(save_measured, save_met) << "\n";
   out << "  peak heap during Init <= " << kPeakOverFiles
       << " x the two files: " << check(heap_measured, heap_met) << "\n";
   out << "  Init per MB at " << kLinearLarge << " modes within "

@@ -33,11 +33,16 @@ class SavedDocument {
   SavedDocument& operator=(const SavedDocument&) = delete;
 
   bool loaded() const { return loaded_; }
-  // Writes the document to the file: true on success.
+  // Writes the document to the file with SaveFile: true on success.
   bool Save();
+  // The least a durable replace costs: SaveFile into a temporary beside
+  // the file, fsync of it, rename over the file, fsync of the directory.
+  // True on success.
+  bool SaveDurably();
 
  private:
   std::string host_path_;
+  std::string temp_path_;
   tinyxml2::XMLDocument* doc_;
   bool loaded_;
 };
