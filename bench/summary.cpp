@@ -13,9 +13,10 @@ namespace {
 
 // The goals the benchmarks are held to.
 constexpr double kInitOverFloor = 1.3;
+constexpr double kFirstInitOverFirstFloor = 1.2;
 constexpr double kHexTextBytesPerSecond = 2e9;
 constexpr double kSaveOverDurableSaveFile = 1.2;
-constexpr double kPeakOverFiles = 2.2;
+constexpr double kPeakOverFiles = 1.1;
 constexpr double kLinearity = 0.15;
 constexpr int kLinearSmall = 16;
 constexpr int kLinearLarge = 256;
@@ -100,6 +101,7 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
       << " cores; times in ms, sizes in MB)\n";
   bool init_met = true, init_measured = false;
   bool heap_met = true, heap_measured = false;
+  bool first_met = true, first_measured = false;
   bool save_met = true, save_measured = false;
 
   out << "\nStart-up: Init of a service over the generic and the factory file "
@@ -133,6 +135,27 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
                    Fmt("%.2f", init / floor), Fmt("%.2f", storages / floor),
                    Fmt("%.2f", init / load), Fmt("%.2f", init * 1e3 / mb),
                    Fmt("%.1f", peak / 1e6), Fmt("%.2f", peak / files)});
+  }
+
+  out << "\nFirst call: Init and the floor once in a fresh process, a child "
+         "per repetition, beside the warm figures above.\n\n";
+  PrintRow(out, {"modes", "first Init", "first floor", "first Init/first floor",
+                 "first Init/Init", "first floor/floor"});
+  PrintRule(out, 6);
+  for (const CorpusSize& s : corpus.sizes()) {
+    const std::string n = "/" + std::to_string(s.modes);
+    const double first_init = seconds("FirstInit" + n);
+    const double first_floor = seconds("FirstFloor" + n);
+    if (!std::isnan(first_init / first_floor)) {
+      first_measured = true;
+      first_met =
+          first_met && first_init / first_floor <= kFirstInitOverFirstFloor;
+    }
+    PrintRow(out, {std::to_string(s.modes), Fmt("%.1f", first_init * 1e3),
+                   Fmt("%.1f", first_floor * 1e3),
+                   Fmt("%.2f", first_init / first_floor),
+                   Fmt("%.2f", first_init / seconds("Init" + n)),
+                   Fmt("%.2f", first_floor / seconds("Floor" + n))});
   }
 
   out << "\nSaving: SaveModes of the generic file's modes through a host "
@@ -224,6 +247,9 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
   out << "\nGoals:\n";
   out << "  Init <= " << kInitOverFloor
       << " x floor at every size: " << check(init_measured, init_met) << "\n";
+  out << "  first Init <= " << kFirstInitOverFirstFloor
+      << " x first floor at every size: " << check(first_measured, first_met)
+      << "\n";
   out << "  hex decode >= 2 GB/s of text: "
       << check(!std::isnan(decode), decode >= kHexTextBytesPerSecond) << "\n";
   out << "  hex encode >= 2 GB/s of text: "
