@@ -55,19 +55,18 @@ void Init(benchmark::State& state, const CorpusSize* size) {
 }
 
 // The database's share of Init: both storages read their file into their
-// cache, the lists are taken over and everything is released, as in Init.
-// Returns false when a file yields no modes.
+// cache, and each list is taken over and its storage released before the
+// next file is read, as in Init. Returns false when a file yields no modes.
 bool ReadBothFiles() {
-  std::unique_ptr<orv::VelkHostXmlStorage> generic(
-      orv::VelkHostXmlStorage::Init(kPanel, false));
-  std::unique_ptr<orv::VelkHostXmlStorage> factory(
-      orv::VelkHostXmlStorage::Init(kPanel, true));
-  if (!generic || !factory) return false;
-  generic->CacheModes();
-  factory->CacheModes();
-  std::unique_ptr<orv::DispModes> generic_modes(generic->GetCachedModes());
-  std::unique_ptr<orv::DispModes> factory_modes(factory->GetCachedModes());
-  return generic_modes && factory_modes;
+  std::unique_ptr<orv::DispModes> modes[2];
+  for (const bool factory : {false, true}) {
+    std::unique_ptr<orv::VelkHostXmlStorage> storage(
+        orv::VelkHostXmlStorage::Init(kPanel, factory));
+    if (!storage) return false;
+    storage->CacheModes();
+    modes[factory ? 1 : 0].reset(storage->GetCachedModes());
+  }
+  return modes[0] && modes[1];
 }
 
 void Storages(benchmark::State& state, const CorpusSize* size) {
