@@ -16,7 +16,8 @@ namespace velk::bench {
 // payload text read) and the bare load: "Init", "Storages", "Floor",
 // "Load".
 // The same Init and floor once per fresh process, a child per iteration:
-// "FirstInit", "FirstFloor".
+// "FirstInit", "FirstFloor"; and so again with the C library's malloc
+// asking for transparent huge pages: "FirstInitHuge", "FirstFloorHuge".
 void RegisterStartup(const Corpus& corpus);
 
 // The child's side of "FirstInit" and "FirstFloor": `kind` "init" or

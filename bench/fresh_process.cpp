@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,44 @@ std::string ReadAll(int fd) {
   }
 }
 
+// Whether the "NAME=value" entry `entry` sets the variable of `setting`.
+bool SameName(const char* entry, const std::string& setting) {
+  const size_t name = setting.find('=') + 1;
+  return std::strncmp(entry, setting.c_str(), name) == 0;
+}
+
+// This process's environment with the entries of `env` replacing or added
+// to its own.
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& env) {
+  std::vector<std::string> out;
+  for (char** e = environ; *e != nullptr; ++e) {
+    bool replaced = false;
+    for (const std::string& setting : env) {
+      replaced = replaced || SameName(*e, setting);
+    }
+    if (!replaced) out.push_back(*e);
+  }
+  out.insert(out.end(), env.begin(), env.end());
+  return out;
+}
+
+// The null-terminated array of pointers into `words`, for posix_spawn.
+std::vector<char*> Pointers(std::vector<std::string>* words) {
+  std::vector<char*> out;
+  for (std::string& w : *words) out.push_back(w.data());
+  out.push_back(nullptr);
+  return out;
+}
+
 }  // namespace
 
 bool RunChild(const std::string& kind, const std::vector<std::string>& args,
-              double* seconds) {
+              const std::vector<std::string>& env, double* seconds) {
   std::vector<std::string> words{"velk-bench", kChildFlag + kind};
   words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<char*> argv = Pointers(&words);
+  std::vector<std::string> settings = ChildEnvironment(env);
+  std::vector<char*> envp = Pointers(&settings);
 
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return false;
@@ -49,7 +79,7 @@ bool RunChild(const std::string& kind, const std::vector<std::string>& args,
   posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr,
-                                  argv.data(), environ);
+                                  argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[1]);
   std::string out;

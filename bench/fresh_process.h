@@ -16,11 +16,12 @@ namespace velk::bench {
 constexpr char kChildFlag[] = "--velk_child=";
 
 // Runs this executable with kChildFlag + `kind` and `args`, in the same
-// environment, and waits for it; `seconds` receives the time the child
-// reports. False when it could not be started, did not exit with 0 or
+// environment but for the "NAME=value" entries of `env`, which replace or
+// add their variables, and waits for it; `seconds` receives the time the
+// child reports. False when it could not be started, did not exit with 0 or
 // reported no time.
 bool RunChild(const std::string& kind, const std::vector<std::string>& args,
-              double* seconds);
+              const std::vector<std::string>& env, double* seconds);
 
 // The child's side: prints the time its call took on standard output, for
 // RunChild.

@@ -110,14 +110,15 @@ void Floor(benchmark::State& state, const CorpusSize* size, bool texts) {
 
 // The first call of a process: each iteration starts a child that makes
 // the one call and reports its time. The child's start, its loading of the
-// libraries and its exit are not timed.
+// libraries and its exit are not timed. `env` holds the settings the child
+// gets beside this process's environment.
 void FirstCall(benchmark::State& state, const CorpusSize* size,
-               const char* kind) {
+               const char* kind, const std::vector<std::string>* env) {
   const std::vector<std::string> args{size->root, size->generic_path,
                                       size->factory_path};
   for (auto _ : state) {
     double seconds = 0;
-    if (!RunChild(kind, args, &seconds)) {
+    if (!RunChild(kind, args, *env, &seconds)) {
       state.SkipWithError("the child did not report a time");
       break;
     }
@@ -128,6 +129,20 @@ void FirstCall(benchmark::State& state, const CorpusSize* size,
 
 constexpr char kFirstInit[] = "init";
 constexpr char kFirstFloor[] = "floor";
+
+// The environments the first calls are measured in: the benchmark's own,
+// and with the allocator setting a caller can give the display process so
+// that the C library's malloc asks for transparent huge pages for its heap
+// and its mapped blocks (glibc 2.35 and later; other C libraries ignore
+// it). The suffix goes into the benchmark's name.
+struct FirstCallSetting {
+  const char* suffix;
+  std::vector<std::string> env;
+};
+const FirstCallSetting kFirstCallSettings[] = {
+    {"", {}},
+    {"Huge", {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}},
+};
 
 }  // namespace
 
@@ -167,14 +182,17 @@ void RegisterStartup(const Corpus& corpus) {
     benchmark::RegisterBenchmark(("Load" + n).c_str(), Floor, &s, false)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("FirstInit" + n).c_str(), FirstCall, &s,
-                                 kFirstInit)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
-    benchmark::RegisterBenchmark(("FirstFloor" + n).c_str(), FirstCall, &s,
-                                 kFirstFloor)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
+    for (const FirstCallSetting& setting : kFirstCallSettings) {
+      const std::string suffix = setting.suffix + n;
+      benchmark::RegisterBenchmark(("FirstInit" + suffix).c_str(), FirstCall,
+                                   &s, kFirstInit, &setting.env)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime();
+      benchmark::RegisterBenchmark(("FirstFloor" + suffix).c_str(), FirstCall,
+                                   &s, kFirstFloor, &setting.env)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime();
+    }
   }
 }
 

@@ -138,10 +138,14 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
   }
 
   out << "\nFirst call: Init and the floor once in a fresh process, a child "
-         "per repetition, beside the warm figures above.\n\n";
+         "per repetition, beside the warm figures above; then the same with "
+         "malloc asking for transparent huge pages "
+         "(GLIBC_TUNABLES=glibc.malloc.hugetlb=1).\n\n";
   PrintRow(out, {"modes", "first Init", "first floor", "first Init/first floor",
-                 "first Init/Init", "first floor/floor"});
-  PrintRule(out, 6);
+                 "first Init/Init", "first floor/floor", "huge: first Init",
+                 "huge: first floor", "huge: first Init/first floor",
+                 "huge/plain first Init"});
+  PrintRule(out, 10);
   for (const CorpusSize& s : corpus.sizes()) {
     const std::string n = "/" + std::to_string(s.modes);
     const double first_init = seconds("FirstInit" + n);
@@ -151,11 +155,16 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
       first_met =
           first_met && first_init / first_floor <= kFirstInitOverFirstFloor;
     }
+    const double huge_init = seconds("FirstInitHuge" + n);
+    const double huge_floor = seconds("FirstFloorHuge" + n);
     PrintRow(out, {std::to_string(s.modes), Fmt("%.1f", first_init * 1e3),
                    Fmt("%.1f", first_floor * 1e3),
                    Fmt("%.2f", first_init / first_floor),
                    Fmt("%.2f", first_init / seconds("Init" + n)),
-                   Fmt("%.2f", first_floor / seconds("Floor" + n))});
+                   Fmt("%.2f", first_floor / seconds("Floor" + n)),
+                   Fmt("%.1f", huge_init * 1e3), Fmt("%.1f", huge_floor * 1e3),
+                   Fmt("%.2f", huge_init / huge_floor),
+                   Fmt("%.2f", huge_init / first_init)});
   }
 
   out << "\nSaving: SaveModes of the generic file's modes through a host "
