@@ -84,6 +84,12 @@ int Open(const char* device_path, int flags, mode_t mode) {
   return ::open(p.c_str(), flags, mode);
 }
 
+int OpenForReading(const char* device_path) {
+  std::string p = HostPath(device_path);
+  if (!Allowed(FsOp::kOpen, p)) return -1;
+  return ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
 FILE* Fopen(const char* device_path, const char* mode) {
   std::string p = HostPath(device_path);
   if (!Allowed(FsOp::kOpen, p)) return nullptr;

@@ -52,6 +52,9 @@ inline int Stat(const char* p, struct stat* st) { return ::stat(p, st); }
 inline int Open(const char* p, int flags, mode_t mode) {
   return ::open(p, flags, mode);
 }
+inline int OpenForReading(const char* p) {
+  return ::open(p, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
 inline FILE* Fopen(const char* p, const char* mode) { return ::fopen(p, mode); }
 inline ssize_t Write(int fd, const void* data, size_t len) {
   return ::write(fd, data, len);
@@ -91,6 +94,11 @@ VELK_PLATFORM_API void SetFaultHook(FaultHook hook);
 // POSIX calls on device paths, with POSIX results and errno.
 VELK_PLATFORM_API int Stat(const char* device_path, struct stat* st);
 VELK_PLATFORM_API int Open(const char* device_path, int flags, mode_t mode);
+// Opens a file for reading without waiting for it: a FIFO without a writer
+// or a device opens at once (the caller refuses what is not a regular file),
+// and the descriptor is not inherited by programs the process starts. A
+// kOpen for the hook.
+VELK_PLATFORM_API int OpenForReading(const char* device_path);
 VELK_PLATFORM_API FILE* Fopen(const char* device_path, const char* mode);
 VELK_PLATFORM_API ssize_t Write(int fd, const void* data, size_t len);
 VELK_PLATFORM_API int Fsync(int fd);

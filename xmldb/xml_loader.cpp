@@ -1,30 +1,22 @@
-// Loading a calibration file into a document, after checking its shape.
+// Loading a calibration file into a document, checked as it is read.
 #include "xmldb/xml_loader.h"
 
 #include <sys/stat.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
-#include <new>
 
 #include "platform/fs.h"
-#include "xmldb/shape_check.h"
+#include "xmldb/markup_tokenizer.h"
 
 namespace orv {
 
 namespace {
 
 constexpr char kTooLarge[] = "file too large";
-
-// The piece of a regular file read and checked at a time.
-constexpr size_t kCheckPieceSize = 64 * 1024;
-
-struct FileCloser {
-  void operator()(FILE* fp) const { std::fclose(fp); }
-};
+constexpr char kNotRegular[] = "not a regular file";
 
 XmlLoadResult Refused(const char* why, const char** reason) {
   *reason = why;
@@ -42,91 +34,137 @@ XmlLoadResult ParseResult(tinyxml2::XMLError error) {
   }
 }
 
-// A regular file is read twice: once in pieces for the check, then by the
-// parser into its own buffer, so the text is held in memory only once
-// (the check's copy of a whole file cost a third of the load and its size
-// again in memory). The second read comes from the page cache. A file
-// rewritten in place between the two reads could bring unchecked bytes to
-// the parser; the library's own writes replace files whole, and the parser
-// itself limits the nesting it follows.
-XmlLoadResult LoadRegularFile(FILE* fp, off_t file_size,
-                              tinyxml2::XMLDocument* doc, const char** reason) {
-  if (static_cast<unsigned long long>(file_size) > kMaxXmlFileSize)
-    return Refused(kTooLarge, reason);
-  std::unique_ptr<char[]> piece(new (std::nothrow) char[kCheckPieceSize]);
-  if (piece == nullptr) return XmlLoadResult::kUnreadable;
-  ShapeCheck check;
-  size_t total = 0;
-  while (!check.done()) {
-    const size_t n = std::fread(piece.get(), 1, kCheckPieceSize, fp);
-    if (n == 0) break;
-    total += n;
-    if (total > kMaxXmlFileSize) return Refused(kTooLarge, reason);
-    if (const char* why = check.Feed(piece.get(), n))
-      return Refused(why, reason);
-  }
-  if (std::ferror(fp)) return XmlLoadResult::kUnreadable;
-  if (const char* why = check.Finish()) return Refused(why, reason);
-  piece.reset();
-  if (std::fseek(fp, 0, SEEK_SET) != 0) return XmlLoadResult::kUnreadable;
-  return ParseResult(doc->LoadFile(fp));
-}
-
-// A byte buffer that grows without initialising what it adds.
-struct Buffer {
-  std::unique_ptr<char[]> data;
-  size_t capacity = 0;
-  size_t length = 0;
-
-  bool Reserve(size_t n) {
-    if (n <= capacity) return true;
-    std::unique_ptr<char[]> grown(new (std::nothrow) char[n]);
-    if (grown == nullptr) return false;
-    if (length > 0) std::memcpy(grown.get(), data.get(), length);
-    data = std::move(grown);
-    capacity = n;
-    return true;
-  }
+struct DescriptorCloser {
+  int fd;
+  ~DescriptorCloser() { ::close(fd); }
 };
 
-// Anything else (a pipe, a device) cannot be read twice: its text is read
-// whole, up to one byte past the bound, checked, then parsed from a copy.
-XmlLoadResult LoadOtherFile(FILE* fp, tinyxml2::XMLDocument* doc,
-                            const char** reason) {
-  Buffer text;
-  if (!text.Reserve(kCheckPieceSize)) return XmlLoadResult::kUnreadable;
-  for (;;) {
-    if (text.length == text.capacity) {
-      if (text.length > kMaxXmlFileSize) break;
-      if (!text.Reserve(std::min(text.length * 2, kMaxXmlFileSize + 1)))
-        return XmlLoadResult::kUnreadable;
-    }
-    const size_t n = std::fread(text.data.get() + text.length, 1,
-                                text.capacity - text.length, fp);
-    if (n == 0) break;
-    text.length += n;
+// The file as the parser reads it: one regular file, read once, each piece
+// checked by the tokenizer before the parser gets it, so that the parser
+// sees exactly the bytes the check has passed. Nothing beyond the size
+// taken before the read is delivered, however the file grows meanwhile.
+//
+// XMLDocument::LoadFile(FILE*) reads one byte, seeks to the end, asks the
+// position (the size), seeks back to the start and reads that many bytes.
+// A read from the start after the first byte starts the check afresh; a
+// read from anywhere else than where the check stands is refused.
+struct CheckedSource {
+  int fd = -1;
+  long long size = 0;
+  long long position = 0;  // of the next read
+  long long checked = 0;   // bytes from the start through the tokenizer
+  MarkupTokenizer tokenizer;
+  MarkupFault fault = MarkupFault::kNone;
+  bool finished = false;  // the whole text was checked
+
+  static ssize_t Read(void* cookie, char* buf, size_t size);
+  // The offset type is the C library's own (off64_t or off_t).
+  template <typename Offset>
+  static int Seek(void* cookie, Offset* offset, int whence);
+};
+
+ssize_t CheckedSource::Read(void* cookie, char* buf, size_t size) {
+  auto* s = static_cast<CheckedSource*>(cookie);
+  if (s->fault != MarkupFault::kNone) {
+    errno = EINVAL;
+    return -1;
   }
-  if (std::ferror(fp)) return XmlLoadResult::kUnreadable;
-  if (text.length > kMaxXmlFileSize) return Refused(kTooLarge, reason);
-  ShapeCheck check;
-  const char* why = check.Feed(text.data.get(), text.length);
-  if (why == nullptr) why = check.Finish();
-  if (why != nullptr) return Refused(why, reason);
-  return ParseResult(doc->Parse(text.data.get(), text.length));
+  if (s->position != s->checked) {
+    if (s->position != 0) {
+      errno = ESPIPE;
+      return -1;
+    }
+    s->tokenizer = MarkupTokenizer();
+    s->checked = 0;
+    s->finished = false;
+  }
+  const auto left = static_cast<unsigned long long>(s->size - s->position);
+  const size_t want = left < size ? static_cast<size_t>(left) : size;
+  if (want == 0) return 0;
+  ssize_t n;
+  do {
+    n = ::pread(s->fd, buf, want, static_cast<off_t>(s->position));
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return n;  // a file cut short ends early: a short read
+  s->position += n;
+  s->checked += n;
+  MarkupFault fault = s->tokenizer.Feed(buf, static_cast<size_t>(n));
+  if (fault == MarkupFault::kNone && s->checked == s->size) {
+    fault = s->tokenizer.Finish();
+    s->finished = true;
+  }
+  if (fault != MarkupFault::kNone) {
+    // The parser gets a read error and never parses the text.
+    s->fault = fault;
+    errno = EINVAL;
+    return -1;
+  }
+  return n;
+}
+
+template <typename Offset>
+int CheckedSource::Seek(void* cookie, Offset* offset, int whence) {
+  auto* s = static_cast<CheckedSource*>(cookie);
+  long long base;
+  switch (whence) {
+    case SEEK_SET:
+      base = 0;
+      break;
+    case SEEK_CUR:
+      base = s->position;
+      break;
+    case SEEK_END:
+      base = s->size;
+      break;
+    default:
+      errno = EINVAL;
+      return -1;
+  }
+  if (*offset < -base || *offset > s->size - base) {
+    errno = EINVAL;
+    return -1;
+  }
+  s->position = base + *offset;
+  *offset = s->position;
+  return 0;
 }
 
 }  // namespace
 
 XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
                           const char** reason) {
-  std::unique_ptr<FILE, FileCloser> fp(
-      velk::platform::Fopen(device_path, "rb"));
-  if (fp == nullptr) return XmlLoadResult::kUnreadable;
+  const int fd = velk::platform::OpenForReading(device_path);
+  if (fd < 0) return XmlLoadResult::kUnreadable;
+  DescriptorCloser closer{fd};
   struct stat st;
-  if (fstat(fileno(fp.get()), &st) == 0 && S_ISREG(st.st_mode)) {
-    return LoadRegularFile(fp.get(), st.st_size, doc, reason);
+  if (fstat(fd, &st) != 0) return XmlLoadResult::kUnreadable;
+  // A FIFO would block the reader (and the service's lock) until a writer
+  // came; a device or a directory is no calibration file either.
+  if (!S_ISREG(st.st_mode)) return Refused(kNotRegular, reason);
+  if (static_cast<unsigned long long>(st.st_size) > kMaxXmlFileSize)
+    return Refused(kTooLarge, reason);
+
+  CheckedSource source;
+  source.fd = fd;
+  source.size = st.st_size;
+  cookie_io_functions_t io = {};
+  io.read = &CheckedSource::Read;
+  io.seek = &CheckedSource::Seek;
+  FILE* fp = fopencookie(&source, "r", io);
+  if (fp == nullptr) return XmlLoadResult::kUnreadable;
+  const tinyxml2::XMLError error = doc->LoadFile(fp);
+  std::fclose(fp);
+
+  if (source.fault != MarkupFault::kNone) {
+    if (ParserRefusesToo(source.fault)) return XmlLoadResult::kMalformed;
+    return Refused(MarkupFaultText(source.fault), reason);
   }
-  return LoadOtherFile(fp.get(), doc, reason);
+  // Parsed text that did not all pass the check is never taken.
+  if (error == tinyxml2::XML_SUCCESS && !source.finished) {
+    doc->Clear();
+    return XmlLoadResult::kUnreadable;
+  }
+  return ParseResult(error);
 }
 
 }  // namespace orv

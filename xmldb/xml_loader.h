@@ -5,18 +5,13 @@
 
 #include <cstddef>
 
+#include "xmldb/load_bounds.h"
+
 namespace tinyxml2 {
 class XMLDocument;
 }
 
 namespace orv {
-
-// Files above this size are not read at all. A mode with every feature of
-// a panel is about 320 KB of text (the 3D LUT alone is 236 KB), so the
-// largest panels, of 256 modes, have files of about 81 MB; the bound admits
-// those with room to spare and refuses a file of 100 MB or more before
-// reading it, so that a stray file cannot take the device's memory.
-constexpr size_t kMaxXmlFileSize = size_t{96} << 20;
 
 enum class XmlLoadResult {
   kLoaded,      // parsed into the document

@@ -137,11 +137,12 @@ std::vector<BadInput> Inputs() {
        }},
       // Below the loader's size bound, but 400,000 modes: the parser's own
       // nodes would take about seven times the text of a file this dense,
-      // so the loader refuses it for its element count before parsing.
+      // so the loader refuses it for its attribute count (ten a mode)
+      // before parsing.
       {"File60MBOfModes", [](Writer& w) { WriteModes(w, 60 * kMB); },
        [](const Outcome& o, const velk::test::CaptureDebugHandler& log) {
          return Expect(o.load == -22, "load did not refuse") +
-                Expect(log.Has('E', "refused: too many elements"),
+                Expect(log.Has('E', "refused: too many attributes"),
                        "no load message");
        }},
       {"Nested10000Deep",

@@ -1,12 +1,14 @@
 // Files the loader refuses before parsing (too large, nested too deeply,
-// too many elements, bad numeric character references) end like malformed ones:
-// the next path is tried. Valid constructs that look similar still load.
+// too many elements or attributes, bad numeric character references, markup
+// XML does not allow, not a regular file) end like malformed ones: the next
+// path is tried. Valid constructs that look similar still load.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "tests/xmldb/xmldb_fixture.h"
-#include "xmldb/shape_check.h"
+#include "xmldb/load_bounds.h"
 #include "xmldb/xml_loader.h"
 
 namespace velk::test {
@@ -60,7 +62,7 @@ TEST_F(LoadGuardTest, CountsOnlyRealElements) {
   for (int i = 0; i < 3000; ++i) many += "<a>";
   EXPECT_TRUE(LoadsPath0("<?pi " + many + "?><Calib_Data><!--" + many +
                          "--><![CDATA[" + many + "]]>" + Nested(3) +
-                         "<b x=\"/>\" y='<a>'/></Calib_Data>"));
+                         "<b x=\"/>\" y='>'/></Calib_Data>"));
   EXPECT_FALSE(Refused());
   // Self-closing elements do not nest.
   std::string flat = "<Calib_Data>";
@@ -92,8 +94,8 @@ TEST_F(LoadGuardTest, RefusesMoreElementsThanTheBound) {
 
 TEST_F(LoadGuardTest, RefusesBadNumericCharacterReferences) {
   const char* refused[] = {
-      "&#00000000000000065;",  // 17 characters
-      "&#x00000000000000041;", "&#1114112;", "&#x110000;", "&#99999999999;",
+      "&#1114112;", "&#x110000;", "&#99999999999;",
+      "&#x100000041;",  // the parser would wrap it around to "A"
   };
   for (const char* ref : refused) {
     EXPECT_FALSE(LoadsPath0(NamedMode(ref))) << ref;
@@ -119,14 +121,90 @@ TEST_F(LoadGuardTest, JudgesAReferenceCutBetweenPieces) {
 }
 
 TEST_F(LoadGuardTest, ReadsValidCharacterReferences) {
-  root_.WriteFile(kPath0, NamedMode("&#65;&#x42;&#0000000000000067;&#x10FFFF;"
-                                    "&amp;"));
+  // Leading zeros do not count: they do not change the character.
+  root_.WriteFile(kPath0, NamedMode("&#65;&#x42;&#00000000000000067;"
+                                    "&#x00000000000000044;&#x10FFFF;&amp;"));
   auto db = Open();
   ASSERT_EQ(db->LoadFile(), 0);
   EXPECT_FALSE(Refused());
   std::unique_ptr<orv::DispModes> modes(db->ReadModes());
   ASSERT_NE(modes, nullptr);
-  EXPECT_EQ(std::string(modes->modes[0].mode_info.name).substr(0, 3), "ABC");
+  EXPECT_EQ(std::string(modes->modes[0].mode_info.name).substr(0, 4), "ABCD");
+}
+
+// Character data stays as lenient as the parser: a bare '&' and bytes that
+// are not UTF-8 load, in a text and in an attribute value.
+TEST_F(LoadGuardTest, LoadsLenientCharacterData) {
+  root_.WriteFile(kPath0,
+                  "<Calib_Data><Disp_Modes NumModes=\"1\"><Mode "
+                  "ModeID=\"1\" NumOfFeatures=\"0\" Name=\"a & "
+                  "\xff\xfe\"/></Disp_Modes><X>b & c \xc3\x28 "
+                  "&#abc;</X></Calib_Data>");
+  auto db = Open();
+  ASSERT_EQ(db->LoadFile(), 0);
+  EXPECT_FALSE(Refused());
+  std::unique_ptr<orv::DispModes> modes(db->ReadModes());
+  ASSERT_NE(modes, nullptr);
+  EXPECT_EQ(std::string(modes->modes[0].mode_info.name), "a & \xff\xfe");
+}
+
+// The parser reads attributes in an end tag, a quoted '>' included; the
+// check once took such a tag to end at that '>' and what followed for a
+// comment, so that the parser read markup the check had passed over.
+TEST_F(LoadGuardTest, RefusesMarkupTheParserReadsOtherwise) {
+  struct Case {
+    const char* markup;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"<w></w a='><!--'>", "end tag with attributes"},
+      {"<w></w/>", "end tag with attributes"},
+      {"<w a='<b>'/>", "'<' in an attribute value"},
+      {"<!DOCTYPE w>", "markup that XML does not allow"},
+      {"< w/>", "markup that XML does not allow"},
+      {"<w a='1'b='2'/>", "markup that XML does not allow"},
+  };
+  std::string hidden;
+  for (int i = 0; i < 3000; ++i) hidden += "<a/>";
+  for (const Case& c : cases) {
+    EXPECT_FALSE(LoadsPath0("<Calib_Data>" + std::string(c.markup) + hidden +
+                            "&#x100000041;--></Calib_Data>"))
+        << c.markup;
+    EXPECT_TRUE(log_.Has('E', std::string("refused: ") + c.reason)) << c.markup;
+  }
+}
+
+// One element with very many attributes: the parser compares each with
+// every earlier one, so it is refused before the parse (which took 41 s).
+TEST_F(LoadGuardTest, RefusesAnElementWithTooManyAttributes) {
+  auto with = [](int n) {
+    std::string s = "<Calib_Data><Disp_Modes NumModes=\"0\"";
+    for (int i = 0; i < n; ++i) s += " a" + std::to_string(i) + "=\"\"";
+    return s + "/></Calib_Data>";
+  };
+  EXPECT_TRUE(LoadsPath0(with(orv::kMaxXmlAttributesPerElement - 2)));
+  EXPECT_FALSE(Refused());
+  EXPECT_FALSE(LoadsPath0(with(100000)));
+  EXPECT_TRUE(log_.Has('E', "refused: too many attributes on one element"));
+}
+
+// A FIFO at a candidate path is passed over at once: opening it for reading
+// would wait for a writer, and in the service it would hold the lock.
+TEST_F(LoadGuardTest, PassesOverWhatIsNotARegularFile) {
+  root_.WriteFile(kPath3, "<Calib_Data/>");
+  for (const char* path : {kPath0, kPath1}) {
+    root_.WriteFile(path, "");  // makes the directories
+    ASSERT_EQ(unlink(root_.Host(path).c_str()), 0);
+  }
+  ASSERT_EQ(mkfifo(root_.Host(kPath0).c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(root_.Host(kPath1).c_str(), 0700), 0);
+  auto db = Open();
+  EXPECT_EQ(db->LoadFile(), 0);
+  EXPECT_TRUE(log_.Has(
+      'E', std::string("File (") + kPath0 + ") refused: not a regular file"));
+  EXPECT_TRUE(log_.Has(
+      'E', std::string("File (") + kPath1 + ") refused: not a regular file"));
+  EXPECT_TRUE(log_.Has('I', std::string("File (") + kPath3 + ") loaded."));
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(RoundTripTest, SavedBytesAreTinyXml2sIndentedForm) {
       "<Feature FeatureType=\"5\"></Feature><Feature/>"
       "<Note><![CDATA[<raw> & ]]></Note>"
       "<Mixed>head<b>in</b>tail &amp; more<c/>\n  spaced  </Mixed>"
-      "</Mode></Disp_Modes><!DOCTYPE other>" +
+      "</Mode></Disp_Modes>" +
       std::string(70000, 'F') +  // a text longer than a piece
       "</Calib_Data>\n<!-- after -->";
   root_.WriteFile(kPath0, original);

@@ -1,0 +1,236 @@
+// The markup tokenizer: what it accepts and refuses, and the same verdict
+// however its text is cut into pieces: every case is cut at every position.
+#include "xmldb/markup_tokenizer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orv {
+void PrintTo(MarkupFault fault, std::ostream* os) {
+  *os << MarkupFaultText(fault);
+}
+}  // namespace orv
+
+namespace velk::test {
+namespace {
+
+using orv::MarkupFault;
+
+struct MarkupCase {
+  const char* label;
+  std::string text;
+  MarkupFault fault;
+};
+
+void PrintTo(const MarkupCase& c, std::ostream* os) { *os << c.label; }
+
+std::string Nested(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += "<a>";
+  for (int i = 0; i < depth; ++i) s += "</a>";
+  return s;
+}
+
+std::string WithAttributes(int n) {
+  std::string s = "<C";
+  for (int i = 0; i < n; ++i) s += " a" + std::to_string(i) + "=''";
+  return s + "/>";
+}
+
+// The verdict with the text fed in pieces of `piece` bytes (0: whole).
+MarkupFault FaultInPieces(const std::string& text, size_t piece) {
+  orv::MarkupTokenizer tokenizer;
+  const size_t step = piece == 0 ? text.size() : piece;
+  for (size_t at = 0; at < text.size(); at += step) {
+    const size_t n = std::min(step, text.size() - at);
+    const MarkupFault fault = tokenizer.Feed(text.data() + at, n);
+    if (fault != MarkupFault::kNone) return fault;
+  }
+  return tokenizer.Finish();
+}
+
+// The verdict with the text cut once, at `cut`.
+MarkupFault FaultCutAt(const std::string& text, size_t cut) {
+  orv::MarkupTokenizer tokenizer;
+  MarkupFault fault = tokenizer.Feed(text.data(), cut);
+  if (fault == MarkupFault::kNone)
+    fault = tokenizer.Feed(text.data() + cut, text.size() - cut);
+  if (fault == MarkupFault::kNone) fault = tokenizer.Finish();
+  return fault;
+}
+
+class MarkupTokenizerTest : public ::testing::TestWithParam<MarkupCase> {};
+
+TEST_P(MarkupTokenizerTest, SameVerdictWhereverTheTextIsCut) {
+  const MarkupCase& c = GetParam();
+  EXPECT_EQ(FaultInPieces(c.text, 0), c.fault);
+  // The deep cases are long: cut them at fewer places.
+  const size_t every = c.text.size() > 1000 ? 97 : 1;
+  for (size_t cut = 0; cut <= c.text.size(); cut += every) {
+    EXPECT_EQ(FaultCutAt(c.text, cut), c.fault) << "cut at " << cut;
+  }
+  for (size_t piece : {1, 2, 3, 5, 8, 13}) {
+    EXPECT_EQ(FaultInPieces(c.text, piece), c.fault) << "pieces of " << piece;
+  }
+}
+
+const std::string kDeep = Nested(orv::kMaxXmlNestingDepth + 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Accepted, MarkupTokenizerTest,
+    ::testing::Values(
+        MarkupCase{"plain", "<C><M a=\"1\" b='2'><F>0AFF</F></M></C>",
+                   MarkupFault::kNone},
+        MarkupCase{"prolog",
+                   "\xEF\xBB\xBF<?xml version=\"1.0\" ?>\n<!-- c -->\n"
+                   "<C\n a = '1'\t/>\n<!---->\n",
+                   MarkupFault::kNone},
+        MarkupCase{"references",
+                   "<C n=\"&#65;&#x42;&amp;\">&#x10FFFF;&lt;&#1114111;</C>",
+                   MarkupFault::kNone},
+        MarkupCase{"leading zeros",
+                   "<C n='&#x00000000000000041;'>&#00000000000000065;</C>",
+                   MarkupFault::kNone},
+        MarkupCase{"lenient character data",
+                   "<C n=\"a & b \xff\xfe &#\">x & y \xc3\x28 ]]> &#; &#x; "
+                   "&#abc; &#X110000; &#1114112</C>",
+                   MarkupFault::kNone},
+        MarkupCase{"references in constructs",
+                   "<C><!-- > &#1114112; --><![CDATA[&#1114112; <a> ]]]></C>",
+                   MarkupFault::kNone},
+        MarkupCase{"markup in constructs",
+                   "<?pi <a><a>?><C><!-- <a> --><![CDATA[<a>]]>"
+                   "<b x=\"/>\" y='>'/></C >",
+                   MarkupFault::kNone},
+        MarkupCase{"text and elements at the top", "x<C/>\n<D/> \v",
+                   MarkupFault::kNone},
+        MarkupCase{"nesting at the bound",
+                   "<C>" + Nested(orv::kMaxXmlNestingDepth - 1) + "</C>",
+                   MarkupFault::kNone},
+        MarkupCase{"nesting behind a comment",
+                   "<!--" + kDeep + "--><C>" + Nested(10) + "</C>",
+                   MarkupFault::kNone},
+        MarkupCase{"the parser stops at a nul",
+                   std::string("<C>ok</C>\0", 10) + "&#1114112;" + kDeep,
+                   MarkupFault::kNone},
+        MarkupCase{"attributes at the bound",
+                   WithAttributes(orv::kMaxXmlAttributesPerElement),
+                   MarkupFault::kNone}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, MarkupTokenizerTest,
+    ::testing::Values(
+        MarkupCase{"end tag with attributes hiding a comment",
+                   "<C><w></w a='><!--'>" + Nested(3) + "-->" + "</C>",
+                   MarkupFault::kEndTagAttributes},
+        MarkupCase{"end tag as an empty element", "<C><w></w/></C>",
+                   MarkupFault::kEndTagAttributes},
+        MarkupCase{"end tag at the top", "<C/></x><a><a>",
+                   MarkupFault::kStrayEndTag},
+        MarkupCase{"'<' in a value", "<C y='<a>'/>",
+                   MarkupFault::kLessThanInValue},
+        MarkupCase{"document type", "<!DOCTYPE C [<!ENTITY x 'y'>]><C/>",
+                   MarkupFault::kNotXmlMarkup},
+        MarkupCase{"white space after '<'", "< C/>",
+                   MarkupFault::kNotXmlMarkup},
+        MarkupCase{"vertical tab in a tag", "<C\va='1'/>",
+                   MarkupFault::kNotXmlMarkup},
+        MarkupCase{"attributes not apart", "<C a='1'b='2'/>",
+                   MarkupFault::kNotXmlMarkup},
+        MarkupCase{"'--' in a comment", "<C><!-- a -- b --></C>",
+                   MarkupFault::kNotXmlMarkup},
+        MarkupCase{"comment ending in '--->'", "<C><!-- a ---></C>",
+                   MarkupFault::kNotXmlMarkup},
+        MarkupCase{"instruction without a target", "<? x?><C/>",
+                   MarkupFault::kNotXmlMarkup},
+        MarkupCase{"reference beyond Unicode", "<C>&#1114112;</C>",
+                   MarkupFault::kBadCharRef},
+        MarkupCase{"hex reference beyond Unicode", "<C>&#x110000;</C>",
+                   MarkupFault::kBadCharRef},
+        MarkupCase{"reference the parser would wrap", "<C>&#x100000041;</C>",
+                   MarkupFault::kBadCharRef},
+        MarkupCase{"reference in a value", "<C n='a&#x00110000;'/>",
+                   MarkupFault::kBadCharRef},
+        MarkupCase{"reference at the top", "<C/>&#99999999;",
+                   MarkupFault::kBadCharRef},
+        // The parser reads the digits after the last '#' or 'x'.
+        MarkupCase{"reference after a second 'x'", "<C>&#x1x110000;</C>",
+                   MarkupFault::kBadCharRef},
+        MarkupCase{"decimal reference inside a hex one",
+                   "<C>&#xg&#1114112;</C>", MarkupFault::kBadCharRef},
+        MarkupCase{"nesting beyond the bound", "<C>" + kDeep + "</C>",
+                   MarkupFault::kTooDeep},
+        MarkupCase{"attributes beyond the bound",
+                   WithAttributes(orv::kMaxXmlAttributesPerElement + 1),
+                   MarkupFault::kTooManyElementAttributes}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, MarkupTokenizerTest,
+    ::testing::Values(
+        MarkupCase{"unclosed element", "<C><a>", MarkupFault::kUnclosedElement},
+        MarkupCase{"text stops at a nul", std::string("<C>ok\0</C>", 10),
+                   MarkupFault::kUnclosedElement},
+        MarkupCase{"end tag of another element", "<C><ab></a></C>",
+                   MarkupFault::kMismatchedEndTag},
+        MarkupCase{"longer end tag", "<C><a></ab></C>",
+                   MarkupFault::kMismatchedEndTag},
+        MarkupCase{"repeated attribute", "<C a='1' b='' a='2'/>",
+                   MarkupFault::kRepeatedAttribute},
+        MarkupCase{"instruction in an element", "<C><?pi x?></C>",
+                   MarkupFault::kMisplacedInstruction},
+        MarkupCase{"instruction after a comment", "<!--c--><?pi?><C/>",
+                   MarkupFault::kMisplacedInstruction},
+        MarkupCase{"unterminated tag", "<C a=\"&#65;",
+                   MarkupFault::kUnterminated},
+        MarkupCase{"unterminated comment", "<C><!-- x",
+                   MarkupFault::kUnterminated},
+        MarkupCase{"nul inside a tag", std::string("<C x='\0'/>", 10),
+                   MarkupFault::kUnterminated},
+        MarkupCase{"empty", "", MarkupFault::kEmpty},
+        MarkupCase{"white space only", " \n\t", MarkupFault::kEmpty},
+        MarkupCase{"byte-order mark only", "\xEF\xBB\xBF", MarkupFault::kEmpty},
+        MarkupCase{"text after the last element", "<C/>trailing",
+                   MarkupFault::kTextAtEnd},
+        MarkupCase{"name starting with a digit", "<1/>",
+                   MarkupFault::kMalformedMarkup},
+        MarkupCase{"attribute without a value", "<C a/>",
+                   MarkupFault::kMalformedMarkup}));
+
+TEST(MarkupTokenizerCountTest, CountsElementsAndAttributes) {
+  orv::MarkupTokenizer tokenizer;
+  const std::string text =
+      "<C n='1'><!-- <x a='1'/> --><M a='1' b=\"2\"><F/><F c='3'/></M>"
+      "<![CDATA[<y/>]]></C>";
+  ASSERT_EQ(tokenizer.Feed(text.data(), text.size()), MarkupFault::kNone);
+  ASSERT_EQ(tokenizer.Finish(), MarkupFault::kNone);
+  EXPECT_EQ(tokenizer.elements(), 4);
+  EXPECT_EQ(tokenizer.attributes(), 4);
+}
+
+TEST(MarkupTokenizerCountTest, BoundsElementsAndAttributesOfTheFile) {
+  auto fault = [](const std::string& element, long count) {
+    orv::MarkupTokenizer tokenizer;
+    std::string text = "<C>";
+    tokenizer.Feed(text.data(), text.size());
+    MarkupFault f = MarkupFault::kNone;
+    for (long i = 1; i < count && f == MarkupFault::kNone; ++i)
+      f = tokenizer.Feed(element.data(), element.size());
+    text = "</C>";
+    if (f == MarkupFault::kNone) f = tokenizer.Feed(text.data(), text.size());
+    return f == MarkupFault::kNone ? tokenizer.Finish() : f;
+  };
+  // The root counts as one element.
+  EXPECT_EQ(fault("<e/>", orv::kMaxXmlElements), MarkupFault::kNone);
+  EXPECT_EQ(fault("<e/>", orv::kMaxXmlElements + 1),
+            MarkupFault::kTooManyElements);
+  // 4 attributes to an element, the root has none.
+  const std::string four = "<e a='' b='' c='' d=''/>";
+  EXPECT_EQ(fault(four, orv::kMaxXmlAttributes / 4 + 1), MarkupFault::kNone);
+  EXPECT_EQ(fault(four, orv::kMaxXmlAttributes / 4 + 2),
+            MarkupFault::kTooManyAttributes);
+}
+
+}  // namespace
+}  // namespace velk::test

@@ -1,0 +1,59 @@
+// The bounds a calibration file must stay within to be loaded at all. They
+// keep a hostile or broken file from taking the device's memory or time, and
+// each lies well above what the largest valid file needs, so that nothing the
+// writers produce comes near them.
+//
+// The largest valid file holds 999 modes (generic ids 0 to 999 allow no
+// more), each with its 15 attributes, 30 features of 3 attributes and a LUT
+// set of a "Luts" element and five "Lut" elements of at most 2 attributes:
+// 37 elements and about 116 attributes a mode, 37,000 elements and 116,000
+// attributes a file.
+#ifndef VELK_XMLDB_LOAD_BOUNDS_H_
+#define VELK_XMLDB_LOAD_BOUNDS_H_
+
+#include <cstddef>
+
+namespace orv {
+
+// Files above this size are not read at all. A mode with every feature of
+// a panel is about 320 KB of text (the 3D LUT alone is 236 KB), so the
+// largest panels, of 256 modes, have files of about 81 MB; the bound admits
+// those with room to spare and refuses a file of 100 MB or more before
+// reading it, so that a stray file cannot take the device's memory.
+constexpr size_t kMaxXmlFileSize = size_t{96} << 20;
+
+// Deepest element nesting accepted; the calibration schema needs five
+// ("Calib_Data", "Disp_Modes", "Mode", "Luts", "Lut"). The parser follows
+// less still (about a hundred levels) and refuses deeper files itself; this
+// bound keeps the markup check's own record of the open elements small.
+constexpr int kMaxXmlNestingDepth = 1000;
+
+// Most elements accepted in one file. The parser's nodes take several times
+// the text they come from (an element of a few bytes costs about a hundred),
+// so a file made of little else than tags could take many times its size in
+// memory. The largest valid file has about 37,000 elements.
+constexpr long kMaxXmlElements = 262144;
+
+// Most attributes accepted on one element. The parser compares each new
+// attribute with every earlier one of its element, so the time an element
+// takes grows with the square of its attributes (100,000 of them took 41 s).
+// A "Mode" has 15, the most of any element of the schema.
+constexpr int kMaxXmlAttributesPerElement = 64;
+
+// Most attributes accepted in one file: like elements, they cost the parser
+// many times the few bytes they take in the text. The largest valid file has
+// about 116,000.
+constexpr long kMaxXmlAttributes = 524288;
+
+// Most significant digits (those after the leading zeros) of a numeric
+// character reference, and the largest value it may name: the last Unicode
+// code point, U+10FFFF, has 7 decimal digits (1114111) and 6 hexadecimal
+// ones. A longer reference cannot name a character; the parser would wrap
+// its value around and read another one.
+constexpr int kMaxCharRefDecimalDigits = 7;
+constexpr int kMaxCharRefHexDigits = 6;
+constexpr unsigned long kMaxCharRefValue = 0x10FFFF;
+
+}  // namespace orv
+
+#endif  // VELK_XMLDB_LOAD_BOUNDS_H_

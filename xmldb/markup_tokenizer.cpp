@@ -1,0 +1,575 @@
+// The markup check of a calibration file, fed piece by piece.
+//
+// A state machine that takes one byte at a time, except in character data,
+// where the payloads make up most of a file: there it searches with memchr.
+// Each state knows what it has read of the construct it is in, so a piece
+// may end anywhere without anything being kept back.
+#include "xmldb/markup_tokenizer.h"
+
+#include <cstring>
+
+namespace orv {
+
+enum class MarkupTokenizer::State : uint8_t {
+  kStart,        // white space before a byte-order mark
+  kBom,          // step_ bytes of a byte-order mark read
+  kText,         // character data, up to the next '<'
+  kLt,           // after '<'
+  kBang,         // after "<!"
+  kCommentOpen,  // after "<!-"
+  kCdataOpen,    // step_ bytes of "[CDATA[" read after "<!"
+  kComment,      // in a comment; step_ dashes just read
+  kCdata,        // in a CDATA section; step_ ']' just read
+  kPiStart,      // after "<?"
+  kPiTarget,     // in the target of a processing instruction
+  kPiBody,       // in its content; step_ is 1 after a '?'
+  kEndStart,     // after "</"
+  kEndName,      // in the name of an end tag
+  kEndSpace,     // after it
+  kStartName,    // in the name of a start tag
+  kTagSpace,     // after white space in a start tag
+  kAfterValue,   // after the closing quote of an attribute value
+  kAttrName,     // in the name of an attribute
+  kAttrEq,       // after it, before '='
+  kAttrQuote,    // after '=', before the opening quote
+  kAttrValue,    // in the value; quote_ ends it
+  kSlash,        // after the '/' of an empty-element tag
+};
+
+namespace {
+
+using Fault = MarkupFault;
+
+constexpr char kCdataOpener[] = "[CDATA[";
+constexpr size_t kCdataOpenerLength = sizeof(kCdataOpener) - 1;
+constexpr unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
+
+// White space as XML has it.
+bool IsXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// White space as the parser skips it: also vertical tab and form feed.
+bool IsParserSpace(char c) { return IsXmlSpace(c) || c == '\v' || c == '\f'; }
+
+bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Name characters as the parser reads them, which for ASCII are those of
+// XML; every byte above 127 counts as a letter, as it does for the parser.
+bool IsNameStart(char c) {
+  return static_cast<unsigned char>(c) >= 0x80 || IsAsciiLetter(c) ||
+         c == ':' || c == '_';
+}
+
+bool IsNameChar(char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A byte that XML does not allow where the parser would have taken it as
+// white space, or one that neither allows.
+Fault Unexpected(char c) {
+  if (c == '\0') return Fault::kUnterminated;
+  if (IsParserSpace(c)) return Fault::kNotXmlMarkup;
+  return Fault::kMalformedMarkup;
+}
+
+}  // namespace
+
+const char* MarkupFaultText(MarkupFault fault) {
+  switch (fault) {
+    case Fault::kNone:
+      return "no fault";
+    case Fault::kEndTagAttributes:
+      return "end tag with attributes";
+    case Fault::kStrayEndTag:
+      return "end tag without a start tag";
+    case Fault::kLessThanInValue:
+      return "'<' in an attribute value";
+    case Fault::kNotXmlMarkup:
+      return "markup that XML does not allow";
+    case Fault::kTooDeep:
+      return "elements nested too deeply";
+    case Fault::kTooManyElements:
+      return "too many elements";
+    case Fault::kTooManyElementAttributes:
+      return "too many attributes on one element";
+    case Fault::kTooManyAttributes:
+      return "too many attributes";
+    case Fault::kBadCharRef:
+      return "bad numeric character reference";
+    case Fault::kMalformedMarkup:
+      return "malformed markup";
+    case Fault::kUnterminated:
+      return "unterminated markup";
+    case Fault::kUnclosedElement:
+      return "element not closed";
+    case Fault::kMismatchedEndTag:
+      return "end tag of another element";
+    case Fault::kRepeatedAttribute:
+      return "attribute given twice";
+    case Fault::kMisplacedInstruction:
+      return "processing instruction after other markup";
+    case Fault::kTextAtEnd:
+      return "text after the last markup";
+    case Fault::kEmpty:
+      return "empty document";
+  }
+  return "unknown fault";
+}
+
+bool ParserRefusesToo(MarkupFault fault) {
+  return fault >= Fault::kMalformedMarkup;
+}
+
+// Numeric character references, read the way the parser reads them: from
+// "&#" (or "&#x", hexadecimal) to the first ';' of the text, the digits
+// being those between that ';' and the last '#' (or 'x') before it; any
+// other character there makes it plain text. Every reference still open at
+// a ';' therefore ends there with the same digits as any other of its kind,
+// so it is enough to follow the digits after the last '#' and after the
+// last 'x', and which kinds of reference are open.
+void MarkupTokenizer::References::Reset() { *this = References(); }
+
+void MarkupTokenizer::References::Mark(Tail* tail) { *tail = Tail{true}; }
+
+void MarkupTokenizer::References::Digit(Tail* tail, int value, int base,
+                                        int max_digits) {
+  if (!tail->valid || (tail->digits == 0 && value == 0)) return;
+  if (++tail->digits <= max_digits) {
+    tail->value = tail->value * static_cast<unsigned long>(base) +
+                  static_cast<unsigned long>(value);
+  }
+}
+
+bool MarkupTokenizer::References::Bad(const Tail& tail, int max_digits) {
+  return tail.digits > max_digits || tail.value > kMaxCharRefValue;
+}
+
+MarkupFault MarkupTokenizer::References::Step(char c) {
+  if (amp_ == 2) {
+    // The byte after "&#" chooses the kind; the parser needs one there.
+    const uint8_t mode = c == 'x' ? 'x' : 'd';
+    if (first_ == 0) {
+      first_ = mode;
+    } else if (mode != first_) {
+      other_ = true;
+    }
+    amp_ = 0;
+  } else if (amp_ == 1) {
+    amp_ = c == '#' ? 2 : 0;
+  }
+  if (c == '&') amp_ = 1;
+  if (c == ';') {
+    Fault fault = Fault::kNone;
+    if (first_ != 0) {
+      const bool decimal = first_ == 'd';
+      const Tail& own = decimal ? decimal_ : hex_;
+      const Tail& other = decimal ? hex_ : decimal_;
+      // When the first open reference is plain text, the parser goes on
+      // from the byte after its '&' and may meet one of the other kind.
+      if (own.valid) {
+        if (Bad(own, decimal ? kMaxCharRefDecimalDigits : kMaxCharRefHexDigits))
+          fault = Fault::kBadCharRef;
+      } else if (other_ && other.valid) {
+        if (Bad(other,
+                decimal ? kMaxCharRefHexDigits : kMaxCharRefDecimalDigits))
+          fault = Fault::kBadCharRef;
+      }
+    }
+    first_ = 0;
+    other_ = false;
+    decimal_.valid = false;
+    hex_.valid = false;
+    return fault;
+  }
+  if (c == '#') {
+    Mark(&decimal_);
+  } else if (c >= '0' && c <= '9') {
+    Digit(&decimal_, c - '0', 10, kMaxCharRefDecimalDigits);
+  } else {
+    decimal_.valid = false;
+  }
+  const int hex = HexValue(c);
+  if (c == 'x') {
+    Mark(&hex_);
+  } else if (hex >= 0) {
+    Digit(&hex_, hex, 16, kMaxCharRefHexDigits);
+  } else {
+    hex_.valid = false;
+  }
+  return Fault::kNone;
+}
+
+MarkupTokenizer::MarkupTokenizer() : state_(State::kStart) {}
+
+MarkupFault MarkupTokenizer::Feed(const char* data, size_t size) {
+  if (done_ || size == 0) return fault_;
+  return Run(data, data + size);
+}
+
+MarkupFault MarkupTokenizer::Finish() {
+  if (done_) return fault_;
+  return EndOfText();
+}
+
+MarkupFault MarkupTokenizer::Fail(MarkupFault fault) {
+  fault_ = fault;
+  done_ = true;
+  return fault;
+}
+
+// The end of the text, or a '\0' in character data: the parser stops there.
+MarkupFault MarkupTokenizer::EndOfText() {
+  done_ = true;
+  if (state_ == State::kStart || (state_ == State::kText && !started_))
+    return Fail(Fault::kEmpty);
+  if (state_ == State::kBom) return Fail(Fault::kTextAtEnd);
+  if (state_ != State::kText) return Fail(Fault::kUnterminated);
+  if (!open_ends_.empty()) return Fail(Fault::kUnclosedElement);
+  if (top_text_) return Fail(Fault::kTextAtEnd);
+  return fault_;
+}
+
+void MarkupTokenizer::NodeAtTop() {
+  if (open_ends_.empty()) only_instructions_ = false;
+}
+
+MarkupFault MarkupTokenizer::Run(const char* p, const char* end) {
+  while (p < end) {
+    const char c = *p;
+    if (state_ == State::kStart) {
+      if (IsParserSpace(c)) {
+        ++p;
+        continue;
+      }
+      if (static_cast<unsigned char>(c) == kBom[0]) {
+        state_ = State::kBom;
+        step_ = 1;
+        ++p;
+        continue;
+      }
+      started_ = c != '\0';
+      state_ = State::kText;
+      continue;  // the byte is read again as character data
+    }
+    if (state_ == State::kBom) {
+      if (static_cast<unsigned char>(c) == kBom[step_]) {
+        ++p;
+        if (++step_ == sizeof(kBom)) state_ = State::kText;
+        continue;
+      }
+      // Not a byte-order mark: the bytes read were text.
+      started_ = true;
+      top_text_ = true;
+      NodeAtTop();
+      state_ = State::kText;
+      continue;
+    }
+    if (state_ == State::kText) {
+      const Fault fault = Text(&p, end);
+      if (fault != Fault::kNone || done_) return fault_;
+      continue;
+    }
+    ++p;
+    const Fault fault = Byte(c);
+    if (fault != Fault::kNone) return Fail(fault);
+  }
+  return fault_;
+}
+
+// Character data from *p: stops after the '<' that ends it, at a '\0' (the
+// end of the text for the parser) or at the end of the piece.
+MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
+  const char* p = *at;
+  if (!started_) started_ = true;  // a byte after the byte-order mark
+  const char* stop = static_cast<const char*>(
+      std::memchr(p, '<', static_cast<size_t>(end - p)));
+  if (stop == nullptr) stop = end;
+  const char* nul = static_cast<const char*>(
+      std::memchr(p, '\0', static_cast<size_t>(stop - p)));
+  if (nul != nullptr) stop = nul;
+  if (open_ends_.empty()) {
+    // Text at the top level, usually a few line ends: the parser makes a
+    // node of it unless it is all white space.
+    for (; p < stop; ++p) {
+      if (!top_text_ && !IsParserSpace(*p)) {
+        top_text_ = true;
+        NodeAtTop();
+      }
+      if (refs_.Step(*p) != Fault::kNone) return Fail(Fault::kBadCharRef);
+    }
+  } else {
+    while (p < stop) {
+      if (refs_.idle()) {
+        p = static_cast<const char*>(
+            std::memchr(p, '&', static_cast<size_t>(stop - p)));
+        if (p == nullptr) break;
+      }
+      if (refs_.Step(*p++) != Fault::kNone) return Fail(Fault::kBadCharRef);
+    }
+  }
+  if (stop == end) {
+    *at = end;
+    return Fault::kNone;
+  }
+  *at = stop + 1;
+  if (*stop == '\0') return EndOfText();
+  refs_.Reset();
+  top_text_ = false;
+  state_ = State::kLt;
+  return Fault::kNone;
+}
+
+MarkupFault MarkupTokenizer::Byte(char c) {
+  switch (state_) {
+    case State::kLt:
+      if (c == '!') {
+        state_ = State::kBang;
+        return Fault::kNone;
+      }
+      if (c == '?') {
+        if (!only_instructions_ || !open_ends_.empty())
+          return Fault::kMisplacedInstruction;
+        state_ = State::kPiStart;
+        return Fault::kNone;
+      }
+      if (c == '/') {
+        if (open_ends_.empty()) return Fault::kStrayEndTag;
+        end_matched_ = 0;
+        end_differs_ = false;
+        state_ = State::kEndStart;
+        return Fault::kNone;
+      }
+      if (IsNameStart(c)) return OpenTag(c);
+      return Unexpected(c);
+    case State::kBang:
+      if (c == '-') {
+        state_ = State::kCommentOpen;
+      } else if (c == kCdataOpener[0]) {
+        step_ = 1;
+        state_ = State::kCdataOpen;
+      } else {
+        // "<!DOCTYPE" and the like, which the parser skips to the first '>'.
+        return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
+      }
+      return Fault::kNone;
+    case State::kCommentOpen:
+      if (c != '-')
+        return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
+      NodeAtTop();
+      step_ = 0;
+      state_ = State::kComment;
+      return Fault::kNone;
+    case State::kCdataOpen:
+      if (c != kCdataOpener[step_])
+        return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
+      if (++step_ == kCdataOpenerLength) {
+        NodeAtTop();
+        step_ = 0;
+        state_ = State::kCdata;
+      }
+      return Fault::kNone;
+    case State::kComment:
+      // "--" may appear only as the start of "-->".
+      if (c == '\0') return Fault::kUnterminated;
+      if (step_ == 2) {
+        if (c != '>') return Fault::kNotXmlMarkup;
+        state_ = State::kText;
+        return Fault::kNone;
+      }
+      step_ = c == '-' ? step_ + 1 : 0;
+      return Fault::kNone;
+    case State::kCdata:
+      if (c == '\0') return Fault::kUnterminated;
+      if (c == '>' && step_ == 2) {
+        state_ = State::kText;
+      } else if (c == ']') {
+        if (step_ < 2) ++step_;
+      } else {
+        step_ = 0;
+      }
+      return Fault::kNone;
+    case State::kPiStart:
+      if (!IsNameStart(c))
+        return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
+      state_ = State::kPiTarget;
+      return Fault::kNone;
+    case State::kPiTarget:
+      if (IsNameChar(c)) return Fault::kNone;
+      if (IsXmlSpace(c) || c == '?') {
+        step_ = c == '?' ? 1 : 0;
+        state_ = State::kPiBody;
+        return Fault::kNone;
+      }
+      return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
+    case State::kPiBody:
+      if (c == '\0') return Fault::kUnterminated;
+      if (c == '>' && step_ == 1) {
+        state_ = State::kText;
+      } else {
+        step_ = c == '?' ? 1 : 0;
+      }
+      return Fault::kNone;
+    case State::kEndStart:
+    case State::kEndName:
+      if (IsNameChar(c) && (state_ == State::kEndName || IsNameStart(c))) {
+        // Compared with the innermost open name as it comes.
+        const size_t begin =
+            open_ends_.size() > 1 ? open_ends_[open_ends_.size() - 2] : 0;
+        const size_t length = open_ends_.back() - begin;
+        if (end_matched_ < length && open_names_[begin + end_matched_] == c) {
+          ++end_matched_;
+        } else {
+          end_differs_ = true;
+        }
+        state_ = State::kEndName;
+        return Fault::kNone;
+      }
+      if (state_ == State::kEndStart) {
+        return c == '\0' ? Fault::kUnterminated : Fault::kMalformedMarkup;
+      }
+      [[fallthrough]];
+    case State::kEndSpace:
+      if (IsXmlSpace(c)) {
+        state_ = State::kEndSpace;
+        return Fault::kNone;
+      }
+      if (c == '>') return EndTagEnd();
+      if (IsNameStart(c) || c == '/') return Fault::kEndTagAttributes;
+      return Unexpected(c);
+    case State::kStartName:
+      if (IsNameChar(c)) {
+        open_names_ += c;
+        return Fault::kNone;
+      }
+      [[fallthrough]];
+    case State::kTagSpace:
+    case State::kAfterValue:
+      if (IsXmlSpace(c)) {
+        state_ = State::kTagSpace;
+        return Fault::kNone;
+      }
+      if (c == '>') return StartTagEnd(/*empty=*/false);
+      if (c == '/') {
+        state_ = State::kSlash;
+        return Fault::kNone;
+      }
+      if (IsNameStart(c)) {
+        // Only after white space: the parser would also take one that
+        // follows a value directly.
+        if (state_ != State::kTagSpace) return Fault::kNotXmlMarkup;
+        if (++attributes_ > kMaxXmlAttributes) return Fault::kTooManyAttributes;
+        if (++element_attributes_ > kMaxXmlAttributesPerElement)
+          return Fault::kTooManyElementAttributes;
+        attribute_names_ += c;
+        state_ = State::kAttrName;
+        return Fault::kNone;
+      }
+      return Unexpected(c);
+    case State::kAttrName:
+      if (IsNameChar(c)) {
+        attribute_names_ += c;
+        return Fault::kNone;
+      }
+      if (IsXmlSpace(c) || c == '=') {
+        const Fault fault = AttributeNameEnd();
+        if (fault != Fault::kNone) return fault;
+        state_ = c == '=' ? State::kAttrQuote : State::kAttrEq;
+        return Fault::kNone;
+      }
+      return Unexpected(c);
+    case State::kAttrEq:
+      if (IsXmlSpace(c)) return Fault::kNone;
+      if (c != '=') return Unexpected(c);
+      state_ = State::kAttrQuote;
+      return Fault::kNone;
+    case State::kAttrQuote:
+      if (IsXmlSpace(c)) return Fault::kNone;
+      if (c != '"' && c != '\'') return Unexpected(c);
+      quote_ = c;
+      refs_.Reset();
+      state_ = State::kAttrValue;
+      return Fault::kNone;
+    case State::kAttrValue:
+      if (c == quote_) {
+        refs_.Reset();
+        state_ = State::kAfterValue;
+        return Fault::kNone;
+      }
+      if (c == '<') return Fault::kLessThanInValue;
+      if (c == '\0') return Fault::kUnterminated;
+      return refs_.Step(c);
+    case State::kSlash:
+      if (c == '>') return StartTagEnd(/*empty=*/true);
+      return c == '\0' ? Fault::kUnterminated : Fault::kMalformedMarkup;
+    case State::kStart:
+    case State::kBom:
+    case State::kText:
+      break;  // handled by Run
+  }
+  return Fault::kNone;
+}
+
+MarkupFault MarkupTokenizer::OpenTag(char c) {
+  NodeAtTop();
+  if (++elements_ > kMaxXmlElements) return Fault::kTooManyElements;
+  element_attributes_ = 0;
+  attribute_names_.clear();
+  attribute_ends_.clear();
+  open_names_ += c;
+  state_ = State::kStartName;
+  return Fault::kNone;
+}
+
+MarkupFault MarkupTokenizer::StartTagEnd(bool empty) {
+  if (empty) {
+    // The name read last is not an open element.
+    open_names_.resize(open_ends_.empty() ? 0 : open_ends_.back());
+  } else {
+    open_ends_.push_back(open_names_.size());
+    if (open_ends_.size() > static_cast<size_t>(kMaxXmlNestingDepth))
+      return Fault::kTooDeep;
+  }
+  refs_.Reset();
+  state_ = State::kText;
+  return Fault::kNone;
+}
+
+// The parser refuses an element with an attribute named twice.
+MarkupFault MarkupTokenizer::AttributeNameEnd() {
+  const size_t begin = attribute_ends_.empty() ? 0 : attribute_ends_.back();
+  const size_t length = attribute_names_.size() - begin;
+  size_t earlier = 0;
+  for (size_t end : attribute_ends_) {
+    if (end - earlier == length &&
+        attribute_names_.compare(earlier, length, attribute_names_, begin,
+                                 length) == 0)
+      return Fault::kRepeatedAttribute;
+    earlier = end;
+  }
+  attribute_ends_.push_back(attribute_names_.size());
+  return Fault::kNone;
+}
+
+MarkupFault MarkupTokenizer::EndTagEnd() {
+  const size_t begin =
+      open_ends_.size() > 1 ? open_ends_[open_ends_.size() - 2] : 0;
+  if (end_differs_ || end_matched_ != open_ends_.back() - begin)
+    return Fault::kMismatchedEndTag;
+  open_ends_.pop_back();
+  open_names_.resize(begin);
+  refs_.Reset();
+  state_ = State::kText;
+  return Fault::kNone;
+}
+
+}  // namespace orv

@@ -1,0 +1,147 @@
+// The markup check of a calibration file: a tokenizer that follows the
+// markup as XML 1.0 defines it, over exactly the bytes the parser reads, and
+// counts what a hostile file could use against the parser.
+//
+// It accepts only well-formed markup: start tags with attributes separated
+// by white space and quoted values holding no '<', end tags without
+// attributes that close the element they name, comments without "--",
+// CDATA sections and processing instructions (the declaration among them).
+// On such markup every XML parser sees the same structure, so nothing can
+// hide from the counts. Markup the parser would read beyond that (an end
+// tag with attributes, "<!DOCTYPE", white space after '<') is refused:
+// no file the library or an XML tool writes contains it.
+//
+// In character data and attribute values it is as lenient as the parser: a
+// bare '&' or bytes that are not UTF-8 are taken as they are. Where XML
+// leaves the document's outline to the parser (text or several elements at
+// the top level, the declaration after white space, the end of the text at
+// a '\0'), it follows the parser. What the parser refuses on its own
+// (unclosed or mismatched elements, a repeated attribute, a processing
+// instruction after other markup) it refuses too, so that whatever it
+// accepts, the parser loads with the same elements and attributes.
+//
+// The text is fed in pieces as it is read; the verdict does not depend on
+// where the pieces are cut.
+#ifndef VELK_XMLDB_MARKUP_TOKENIZER_H_
+#define VELK_XMLDB_MARKUP_TOKENIZER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "xmldb/load_bounds.h"
+
+namespace orv {
+
+// Why a text is refused.
+enum class MarkupFault {
+  kNone,
+  // Markup that the parser reads but XML does not allow, and the bounds of
+  // load_bounds.h: the file is refused.
+  kEndTagAttributes,
+  kStrayEndTag,
+  kLessThanInValue,
+  kNotXmlMarkup,
+  kTooDeep,
+  kTooManyElements,
+  kTooManyElementAttributes,
+  kTooManyAttributes,
+  kBadCharRef,
+  // Text that the parser refuses as well: the file is malformed.
+  kMalformedMarkup,
+  kUnterminated,
+  kUnclosedElement,
+  kMismatchedEndTag,
+  kRepeatedAttribute,
+  kMisplacedInstruction,
+  kTextAtEnd,
+  kEmpty,
+};
+
+// A short static text naming the fault.
+const char* MarkupFaultText(MarkupFault fault);
+
+// Whether the parser refuses a text with this fault by itself, so that the
+// file is malformed rather than refused by the check.
+bool ParserRefusesToo(MarkupFault fault);
+
+class MarkupTokenizer {
+ public:
+  MarkupTokenizer();
+
+  // Checks the next `size` bytes of the text. Returns kNone while the text
+  // is acceptable so far, else the fault; once refused, it stays refused.
+  MarkupFault Feed(const char* data, size_t size);
+  // Ends the text: decides what it left open. kNone or the fault.
+  MarkupFault Finish();
+
+  // Elements and attributes seen so far.
+  long elements() const { return elements_; }
+  long attributes() const { return attributes_; }
+
+ private:
+  enum class State : uint8_t;
+
+  // The numeric character references of one text or attribute value, as
+  // the parser reads them (see the .cpp file).
+  class References {
+   public:
+    void Reset();
+    bool idle() const { return amp_ == 0 && first_ == 0; }
+    MarkupFault Step(char c);
+
+   private:
+    struct Tail {
+      bool valid = false;
+      int digits = 0;
+      unsigned long value = 0;
+    };
+    static void Mark(Tail* tail);
+    static void Digit(Tail* tail, int value, int base, int max_digits);
+    static bool Bad(const Tail& tail, int max_digits);
+
+    uint8_t amp_ = 0;     // 1 after a '&', 2 after "&#"
+    uint8_t first_ = 0;   // mode of the first open reference: 'd' or 'x'
+    bool other_ = false;  // a reference of the other mode is open as well
+    Tail decimal_;
+    Tail hex_;
+  };
+
+  MarkupFault Run(const char* p, const char* end);
+  MarkupFault Text(const char** at, const char* end);
+  MarkupFault Byte(char c);
+  MarkupFault Fail(MarkupFault fault);
+  MarkupFault EndOfText();
+  MarkupFault OpenTag(char c);
+  MarkupFault StartTagEnd(bool empty);
+  MarkupFault AttributeNameEnd();
+  MarkupFault EndTagEnd();
+  void NodeAtTop();
+
+  State state_;
+  MarkupFault fault_ = MarkupFault::kNone;
+  bool done_ = false;
+  bool started_ = false;  // something came after the white space and BOM
+  bool only_instructions_ = true;  // no other node at the top level yet
+  bool top_text_ = false;  // text at the top level since the last markup
+  uint8_t step_ = 0;       // progress through a multi-byte marker
+  char quote_ = '\0';
+  References refs_;
+  long elements_ = 0;
+  long attributes_ = 0;
+  int element_attributes_ = 0;
+  // The names of the open elements, one after another, and where each ends.
+  std::string open_names_;
+  std::vector<size_t> open_ends_;
+  // End tag: how much of the innermost open name it has matched.
+  size_t end_matched_ = 0;
+  bool end_differs_ = false;
+  // The attribute names of the current start tag, and where each ends.
+  std::string attribute_names_;
+  std::vector<size_t> attribute_ends_;
+};
+
+}  // namespace orv
+
+#endif  // VELK_XMLDB_MARKUP_TOKENIZER_H_
