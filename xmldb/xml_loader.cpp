@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <new>
 
 #include "platform/fs.h"
 #include "xmldb/markup_tokenizer.h"
@@ -17,6 +19,14 @@ namespace {
 
 constexpr char kTooLarge[] = "file too large";
 constexpr char kNotRegular[] = "not a regular file";
+
+// The stream's buffer, through which every byte of the file passes: the C
+// library fills it with one read callback and copies it out to the parser.
+// Its own default (8 KB with glibc) costs a read and a check call per 8 KB,
+// 20,000 of them for the two files of the largest panels and some 4 % of a
+// first Init; 64 KB takes that to 2,500, and a block of that size still
+// comes from the heap, below the size the allocator maps on its own.
+constexpr size_t kStreamBufferSize = 64 * 1024;
 
 XmlLoadResult Refused(const char* why, const char** reason) {
   *reason = why;
@@ -150,8 +160,14 @@ XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
   cookie_io_functions_t io = {};
   io.read = &CheckedSource::Read;
   io.seek = &CheckedSource::Seek;
+  // Declared before the stream, so that it outlives it.
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kStreamBufferSize]);
   FILE* fp = fopencookie(&source, "r", io);
   if (fp == nullptr) return XmlLoadResult::kUnreadable;
+  // Without the buffer the stream keeps its default one, only slower.
+  if (buffer != nullptr) {
+    std::setvbuf(fp, buffer.get(), _IOFBF, kStreamBufferSize);
+  }
   const tinyxml2::XMLError error = doc->LoadFile(fp);
   std::fclose(fp);
 
