@@ -7,7 +7,8 @@
 //   the library's own writer (payloads cut short, so that the fuzzer works on
 //   small inputs), and small hand-made files at the edges of the format:
 //   limits, odd numbers, odd hex, long numeric character references, deep
-//   nesting.
+//   nesting, and markup the parser reads but XML does not allow (an end tag
+//   with attributes, "<!DOCTYPE", white space after '<', '<' in a value).
 // DIR/service: a generic and a factory file in one input, split at the
 //   service target's marker.
 // DIR/hex: byte strings and hex texts for the codec.
@@ -233,6 +234,36 @@ std::vector<std::pair<std::string, std::string>> HandMade() {
        File("NumModes=\"1\"",
             Mode("ModeID=\"1\" NumOfFeatures=\"1\" Name=\"&#x" + hex + "\"",
                  Feature("2", "4", "&#" + dec)))});
+  // Markup at the edges of what the loader accepts, each after a valid
+  // mode: the parser would read all of it, XML only some.
+  const std::string mode = Mode(kOneMode, pcc);
+  const std::pair<const char*, std::string> markup[] = {
+      {"end_tag_attributes", "<w></w a='><!--'>" + mode + "-->"},
+      {"end_tag_empty", "<w></w/>"},
+      {"end_tag_stray", "</x>"},
+      {"less_than_in_value", "<w a='<b/>'/>"},
+      {"doctype", "<!DOCTYPE w [<!ENTITY e 'x>'>]>"},
+      {"space_after_lt", "< w/>< /w>"},
+      {"vertical_tab", "<w\va='1'/>"},
+      {"attributes_touching", "<w a='1'b='2'/>"},
+      {"attribute_twice", "<w a='1' a='2'/>"},
+      {"comment_dashes", "<!-- a -- b --><!-- c --->"},
+      {"instruction_inside", "<?pi x?>"},
+      {"end_tag_other", "<w></v>"},
+      {"lenient_text", "a & b \xff\xfe &#; &#x; &#abc; ]]> &#x1x41; &#xg&#65;"},
+  };
+  for (const auto& [name, text] : markup) {
+    v.push_back(
+        {std::string("markup_") + name, File("NumModes=\"1\"", mode + text)});
+  }
+  v.push_back({"markup_prolog",
+               "\xef\xbb\xbf<?xml version=\"1.0\" ?>\n<!-- c -->\n"
+               "<Calib_Data\n\tv = 'x'\r\n><Disp_Modes NumModes=\"1\">" +
+                   mode + "</Disp_Modes ></Calib_Data>\n<!---->\n"});
+  std::string attributes = "ModeID=\"2\"";
+  for (int i = 0; i < 70; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
+  v.push_back(
+      {"markup_many_attributes", File("NumModes=\"1\"", Mode(attributes))});
   // Deep nesting inside a mode, never closed.
   v.push_back({"deep_nesting",
                "<Calib_Data><Disp_Modes NumModes=\"1\"><Mode ModeID=\"1\">" +

@@ -27,7 +27,7 @@ rm -rf "$run/seeds"
 "$bin/velk-fuzz-seeds" "$run/seeds"
 
 # target:seed folders (comma-separated)
-targets=(readers:xml roundtrip:xml hex_codec:hex service:service,xml)
+targets=(readers:xml roundtrip:xml hex_codec:hex service:service,xml markup:xml)
 
 pids=()
 for entry in "${targets[@]}"; do

@@ -23,6 +23,7 @@ enum class MarkupTokenizer::State : uint8_t {
   kPiStart,      // after "<?"
   kPiTarget,     // in the target of a processing instruction
   kPiBody,       // in its content; step_ is 1 after a '?'
+  kPiEnd,        // after a '?' that ends the target
   kEndStart,     // after "</"
   kEndName,      // in the name of an end tag
   kEndSpace,     // after it
@@ -234,13 +235,13 @@ MarkupFault MarkupTokenizer::EndOfText() {
     return Fail(Fault::kEmpty);
   if (state_ == State::kBom) return Fail(Fault::kTextAtEnd);
   if (state_ != State::kText) return Fail(Fault::kUnterminated);
-  if (!open_ends_.empty()) return Fail(Fault::kUnclosedElement);
+  if (!open_.empty()) return Fail(Fault::kUnclosedElement);
   if (top_text_) return Fail(Fault::kTextAtEnd);
   return fault_;
 }
 
 void MarkupTokenizer::NodeAtTop() {
-  if (open_ends_.empty()) only_instructions_ = false;
+  if (open_.empty()) only_instructions_ = false;
 }
 
 MarkupFault MarkupTokenizer::Run(const char* p, const char* end) {
@@ -257,7 +258,6 @@ MarkupFault MarkupTokenizer::Run(const char* p, const char* end) {
         ++p;
         continue;
       }
-      started_ = c != '\0';
       state_ = State::kText;
       continue;  // the byte is read again as character data
     }
@@ -290,14 +290,14 @@ MarkupFault MarkupTokenizer::Run(const char* p, const char* end) {
 // end of the text for the parser) or at the end of the piece.
 MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
   const char* p = *at;
-  if (!started_) started_ = true;  // a byte after the byte-order mark
+  if (*p != '\0') started_ = true;  // a byte after the white space and BOM
   const char* stop = static_cast<const char*>(
       std::memchr(p, '<', static_cast<size_t>(end - p)));
   if (stop == nullptr) stop = end;
   const char* nul = static_cast<const char*>(
       std::memchr(p, '\0', static_cast<size_t>(stop - p)));
   if (nul != nullptr) stop = nul;
-  if (open_ends_.empty()) {
+  if (open_.empty()) {
     // Text at the top level, usually a few line ends: the parser makes a
     // node of it unless it is all white space.
     for (; p < stop; ++p) {
@@ -337,15 +337,14 @@ MarkupFault MarkupTokenizer::Byte(char c) {
         return Fault::kNone;
       }
       if (c == '?') {
-        if (!only_instructions_ || !open_ends_.empty())
+        if (!only_instructions_ || !open_.empty())
           return Fault::kMisplacedInstruction;
         state_ = State::kPiStart;
         return Fault::kNone;
       }
       if (c == '/') {
-        if (open_ends_.empty()) return Fault::kStrayEndTag;
-        end_matched_ = 0;
-        end_differs_ = false;
+        if (open_.empty()) return Fault::kStrayEndTag;
+        name_ = Name();
         state_ = State::kEndStart;
         return Fault::kNone;
       }
@@ -404,13 +403,23 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       state_ = State::kPiTarget;
       return Fault::kNone;
     case State::kPiTarget:
+      // The target ends with white space or with the "?>" that ends all.
       if (IsNameChar(c)) return Fault::kNone;
-      if (IsXmlSpace(c) || c == '?') {
-        step_ = c == '?' ? 1 : 0;
+      if (IsXmlSpace(c)) {
+        step_ = 0;
         state_ = State::kPiBody;
         return Fault::kNone;
       }
+      if (c == '?') {
+        state_ = State::kPiEnd;
+        return Fault::kNone;
+      }
       return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
+    case State::kPiEnd:
+      if (c != '>')
+        return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
+      state_ = State::kText;
+      return Fault::kNone;
     case State::kPiBody:
       if (c == '\0') return Fault::kUnterminated;
       if (c == '>' && step_ == 1) {
@@ -422,15 +431,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
     case State::kEndStart:
     case State::kEndName:
       if (IsNameChar(c) && (state_ == State::kEndName || IsNameStart(c))) {
-        // Compared with the innermost open name as it comes.
-        const size_t begin =
-            open_ends_.size() > 1 ? open_ends_[open_ends_.size() - 2] : 0;
-        const size_t length = open_ends_.back() - begin;
-        if (end_matched_ < length && open_names_[begin + end_matched_] == c) {
-          ++end_matched_;
-        } else {
-          end_differs_ = true;
-        }
+        name_.Add(c);
         state_ = State::kEndName;
         return Fault::kNone;
       }
@@ -448,7 +449,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       return Unexpected(c);
     case State::kStartName:
       if (IsNameChar(c)) {
-        open_names_ += c;
+        element_.Add(c);
         return Fault::kNone;
       }
       [[fallthrough]];
@@ -470,14 +471,15 @@ MarkupFault MarkupTokenizer::Byte(char c) {
         if (++attributes_ > kMaxXmlAttributes) return Fault::kTooManyAttributes;
         if (++element_attributes_ > kMaxXmlAttributesPerElement)
           return Fault::kTooManyElementAttributes;
-        attribute_names_ += c;
+        name_ = Name();
+        name_.Add(c);
         state_ = State::kAttrName;
         return Fault::kNone;
       }
       return Unexpected(c);
     case State::kAttrName:
       if (IsNameChar(c)) {
-        attribute_names_ += c;
+        name_.Add(c);
         return Fault::kNone;
       }
       if (IsXmlSpace(c) || c == '=') {
@@ -523,20 +525,17 @@ MarkupFault MarkupTokenizer::OpenTag(char c) {
   NodeAtTop();
   if (++elements_ > kMaxXmlElements) return Fault::kTooManyElements;
   element_attributes_ = 0;
-  attribute_names_.clear();
-  attribute_ends_.clear();
-  open_names_ += c;
+  tag_attributes_.clear();
+  element_ = Name();
+  element_.Add(c);
   state_ = State::kStartName;
   return Fault::kNone;
 }
 
 MarkupFault MarkupTokenizer::StartTagEnd(bool empty) {
-  if (empty) {
-    // The name read last is not an open element.
-    open_names_.resize(open_ends_.empty() ? 0 : open_ends_.back());
-  } else {
-    open_ends_.push_back(open_names_.size());
-    if (open_ends_.size() > static_cast<size_t>(kMaxXmlNestingDepth))
+  if (!empty) {
+    open_.push_back(element_);
+    if (open_.size() > static_cast<size_t>(kMaxXmlNestingDepth))
       return Fault::kTooDeep;
   }
   refs_.Reset();
@@ -546,27 +545,16 @@ MarkupFault MarkupTokenizer::StartTagEnd(bool empty) {
 
 // The parser refuses an element with an attribute named twice.
 MarkupFault MarkupTokenizer::AttributeNameEnd() {
-  const size_t begin = attribute_ends_.empty() ? 0 : attribute_ends_.back();
-  const size_t length = attribute_names_.size() - begin;
-  size_t earlier = 0;
-  for (size_t end : attribute_ends_) {
-    if (end - earlier == length &&
-        attribute_names_.compare(earlier, length, attribute_names_, begin,
-                                 length) == 0)
-      return Fault::kRepeatedAttribute;
-    earlier = end;
+  for (const Name& earlier : tag_attributes_) {
+    if (earlier == name_) return Fault::kRepeatedAttribute;
   }
-  attribute_ends_.push_back(attribute_names_.size());
+  tag_attributes_.push_back(name_);
   return Fault::kNone;
 }
 
 MarkupFault MarkupTokenizer::EndTagEnd() {
-  const size_t begin =
-      open_ends_.size() > 1 ? open_ends_[open_ends_.size() - 2] : 0;
-  if (end_differs_ || end_matched_ != open_ends_.back() - begin)
-    return Fault::kMismatchedEndTag;
-  open_ends_.pop_back();
-  open_names_.resize(begin);
+  if (!(name_ == open_.back())) return Fault::kMismatchedEndTag;
+  open_.pop_back();
   refs_.Reset();
   state_ = State::kText;
   return Fault::kNone;

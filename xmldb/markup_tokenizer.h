@@ -27,7 +27,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "xmldb/load_bounds.h"
@@ -131,15 +130,26 @@ class MarkupTokenizer {
   long elements_ = 0;
   long attributes_ = 0;
   int element_attributes_ = 0;
-  // The names of the open elements, one after another, and where each ends.
-  std::string open_names_;
-  std::vector<size_t> open_ends_;
-  // End tag: how much of the innermost open name it has matched.
-  size_t end_matched_ = 0;
-  bool end_differs_ = false;
-  // The attribute names of the current start tag, and where each ends.
-  std::string attribute_names_;
-  std::vector<size_t> attribute_ends_;
+  // Names are kept as their length and a hash, so that a file of long
+  // names takes no memory of their size. Two names taken for one by their
+  // hash could only make an end tag pass for its element's, which the
+  // parser then refuses, or two attributes for one, which refuses the file:
+  // neither lets markup through.
+  struct Name {
+    uint64_t hash = 14695981039346656037u;  // FNV-1a
+    size_t length = 0;
+    void Add(char c) {
+      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+      ++length;
+    }
+    bool operator==(const Name& other) const {
+      return hash == other.hash && length == other.length;
+    }
+  };
+  Name element_;            // of the start tag being read
+  Name name_;               // of the end tag or the attribute being read
+  std::vector<Name> open_;  // the open elements, outermost first
+  std::vector<Name> tag_attributes_;  // those of the start tag being read
 };
 
 }  // namespace orv

@@ -20,13 +20,8 @@ namespace {
 constexpr char kTooLarge[] = "file too large";
 constexpr char kNotRegular[] = "not a regular file";
 
-// The stream's buffer, through which every byte of the file passes: the C
-// library fills it with one read callback and copies it out to the parser.
-// Its own default (8 KB with glibc) costs a read and a check call per 8 KB,
-// 20,000 of them for the two files of the largest panels and some 4 % of a
-// first Init; 64 KB takes that to 2,500, and a block of that size still
-// comes from the heap, below the size the allocator maps on its own.
-constexpr size_t kStreamBufferSize = 64 * 1024;
+// The piece of a file read and checked at a time.
+constexpr size_t kPieceSize = 64 * 1024;
 
 XmlLoadResult Refused(const char* why, const char** reason) {
   *reason = why;
@@ -90,26 +85,33 @@ ssize_t CheckedSource::Read(void* cookie, char* buf, size_t size) {
   }
   const auto left = static_cast<unsigned long long>(s->size - s->position);
   const size_t want = left < size ? static_cast<size_t>(left) : size;
-  if (want == 0) return 0;
-  ssize_t n;
-  do {
-    n = ::pread(s->fd, buf, want, static_cast<off_t>(s->position));
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return n;  // a file cut short ends early: a short read
-  s->position += n;
-  s->checked += n;
-  MarkupFault fault = s->tokenizer.Feed(buf, static_cast<size_t>(n));
-  if (fault == MarkupFault::kNone && s->checked == s->size) {
-    fault = s->tokenizer.Finish();
-    s->finished = true;
+  size_t done = 0;
+  while (done < want) {
+    // The parser asks for the whole file at once; read and check it in
+    // pieces that stay in the cache between the two.
+    const size_t piece = want - done < kPieceSize ? want - done : kPieceSize;
+    ssize_t n;
+    do {
+      n = ::pread(s->fd, buf + done, piece, static_cast<off_t>(s->position));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && done == 0) return -1;
+    if (n <= 0) break;  // a file cut short ends early: a short read
+    s->position += n;
+    s->checked += n;
+    MarkupFault fault = s->tokenizer.Feed(buf + done, static_cast<size_t>(n));
+    if (fault == MarkupFault::kNone && s->checked == s->size) {
+      fault = s->tokenizer.Finish();
+      s->finished = true;
+    }
+    if (fault != MarkupFault::kNone) {
+      // The parser gets a read error and never parses the text.
+      s->fault = fault;
+      errno = EINVAL;
+      return -1;
+    }
+    done += static_cast<size_t>(n);
   }
-  if (fault != MarkupFault::kNone) {
-    // The parser gets a read error and never parses the text.
-    s->fault = fault;
-    errno = EINVAL;
-    return -1;
-  }
-  return n;
+  return static_cast<ssize_t>(done);
 }
 
 template <typename Offset>
@@ -160,14 +162,15 @@ XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
   cookie_io_functions_t io = {};
   io.read = &CheckedSource::Read;
   io.seek = &CheckedSource::Seek;
-  // Declared before the stream, so that it outlives it.
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kStreamBufferSize]);
+  // The C library reads a stream of ours through its buffer only, in pieces
+  // of the buffer's size: a larger one than its own costs fewer calls, and
+  // is small enough to stay in the cache from the read to the check and on
+  // to the parser's copy.
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kPieceSize]);
+  if (buffer == nullptr) return XmlLoadResult::kUnreadable;
   FILE* fp = fopencookie(&source, "r", io);
   if (fp == nullptr) return XmlLoadResult::kUnreadable;
-  // Without the buffer the stream keeps its default one, only slower.
-  if (buffer != nullptr) {
-    std::setvbuf(fp, buffer.get(), _IOFBF, kStreamBufferSize);
-  }
+  setvbuf(fp, buffer.get(), _IOFBF, kPieceSize);
   const tinyxml2::XMLError error = doc->LoadFile(fp);
   std::fclose(fp);
 

@@ -16,14 +16,16 @@ namespace orv {
 enum class XmlLoadResult {
   kLoaded,      // parsed into the document
   kUnreadable,  // missing or could not be read
-  kRefused,     // too large, too deeply nested or a bad character reference
+  kRefused,     // not a regular file, beyond a bound of load_bounds.h, a
+                // bad character reference or markup XML does not allow
   kMalformed,   // not well-formed XML, or empty
 };
 
-// Reads the file at the device path `device_path` through the platform file
-// layer, checks its size and its markup (ShapeCheck) and parses it into
-// `doc` (whose previous content is cleared by the parse). For kRefused,
-// `reason` receives a short static text saying why.
+// Reads the regular file at the device path `device_path` once, through the
+// platform file layer, and parses it into `doc` (whose previous content is
+// cleared by the parse), after checking its size and, piece by piece as the
+// parser reads it, its markup (MarkupTokenizer). For kRefused, `reason`
+// receives a short static text saying why.
 XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
                           const char** reason);
 

@@ -20,9 +20,12 @@ TEST(AndroidLog, WritesOneLinePerMessageToStderr) {
     int prio;
     const char* expected;
   } cases[] = {
-      {ANDROID_LOG_VERBOSE, "V/ORV: x 1\n"}, {ANDROID_LOG_DEBUG, "D/ORV: x 1\n"},
-      {ANDROID_LOG_INFO, "I/ORV: x 1\n"},    {ANDROID_LOG_WARN, "W/ORV: x 1\n"},
-      {ANDROID_LOG_ERROR, "E/ORV: x 1\n"},   {ANDROID_LOG_FATAL, "F/ORV: x 1\n"},
+      {ANDROID_LOG_VERBOSE, "V/ORV: x 1\n"},
+      {ANDROID_LOG_DEBUG, "D/ORV: x 1\n"},
+      {ANDROID_LOG_INFO, "I/ORV: x 1\n"},
+      {ANDROID_LOG_WARN, "W/ORV: x 1\n"},
+      {ANDROID_LOG_ERROR, "E/ORV: x 1\n"},
+      {ANDROID_LOG_FATAL, "F/ORV: x 1\n"},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
@@ -101,7 +104,8 @@ TEST(Fs, HostPathJoinsRootAndDevicePath) {
 
 TEST(Fs, DefaultRootComesFromEnvironment) {
   ::setenv("VELK_SYSROOT", "/srv/tree", 1);
-  EXPECT_EQ(velk::platform::HostPath("/vendor/etc/f"), "/srv/tree/vendor/etc/f");
+  EXPECT_EQ(velk::platform::HostPath("/vendor/etc/f"),
+            "/srv/tree/vendor/etc/f");
   ::unsetenv("VELK_SYSROOT");
   EXPECT_EQ(velk::platform::HostPath("/vendor/etc/f"), "/vendor/etc/f");
 }
@@ -118,7 +122,8 @@ TEST(Fs, CallsResolveUnderTheRoot) {
   EXPECT_EQ(velk::platform::Write(fd, "xy", 2), 2);
   EXPECT_EQ(velk::platform::Fsync(fd), 0);
   EXPECT_EQ(velk::platform::Close(fd), 0);
-  EXPECT_EQ(velk::platform::Rename("/vendor/etc/g.xml", "/vendor/etc/h.xml"), 0);
+  EXPECT_EQ(velk::platform::Rename("/vendor/etc/g.xml", "/vendor/etc/h.xml"),
+            0);
   EXPECT_EQ(root.ReadFile("/vendor/etc/h.xml"), "xy");
   EXPECT_EQ(velk::platform::Unlink("/vendor/etc/h.xml"), 0);
   EXPECT_FALSE(root.Exists("/vendor/etc/h.xml"));
@@ -126,6 +131,33 @@ TEST(Fs, CallsResolveUnderTheRoot) {
   FILE* f = velk::platform::Fopen("/vendor/etc/f.xml", "rb");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
+}
+
+// Opening for reading never waits, even for a FIFO without a writer, and
+// leaves nothing open in programs the process starts.
+TEST(Fs, OpenForReadingDoesNotWait) {
+  velk::test::TempRoot root;
+  root.WriteFile("/vendor/etc/f.xml", "abc");
+  int fd = velk::platform::OpenForReading("/vendor/etc/f.xml");
+  ASSERT_GE(fd, 0);
+  char text[4] = {};
+  EXPECT_EQ(::read(fd, text, sizeof(text)), 3);
+  EXPECT_STREQ(text, "abc");
+  EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+  ::close(fd);
+
+  ASSERT_EQ(::mkfifo(root.Host("/vendor/etc/fifo").c_str(), 0600), 0);
+  fd = velk::platform::OpenForReading("/vendor/etc/fifo");
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+
+  velk::platform::SetFaultHook([](velk::platform::FsOp op, const std::string&) {
+    return op == velk::platform::FsOp::kOpen ? EACCES : 0;
+  });
+  errno = 0;
+  EXPECT_EQ(velk::platform::OpenForReading("/vendor/etc/f.xml"), -1);
+  EXPECT_EQ(errno, EACCES);
+  velk::platform::SetFaultHook({});
 }
 
 TEST(Fs, FaultHookFailsChosenCalls) {

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "<C><!-- > &#1114112; --><![CDATA[&#1114112; <a> ]]]></C>",
                    MarkupFault::kNone},
         MarkupCase{"markup in constructs",
-                   "<?pi <a><a>?><C><!-- <a> --><![CDATA[<a>]]>"
+                   "<?pi <a><a>?><?x?><C><!-- <a> --><![CDATA[<a>]]>"
                    "<b x=\"/>\" y='>'/></C >",
                    MarkupFault::kNone},
         MarkupCase{"text and elements at the top", "x<C/>\n<D/> \v",
@@ -144,6 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"comment ending in '--->'", "<C><!-- a ---></C>",
                    MarkupFault::kNotXmlMarkup},
         MarkupCase{"instruction without a target", "<? x?><C/>",
+                   MarkupFault::kNotXmlMarkup},
+        MarkupCase{"instruction target not ending", "<?x?y?><C/>",
                    MarkupFault::kNotXmlMarkup},
         MarkupCase{"reference beyond Unicode", "<C>&#1114112;</C>",
                    MarkupFault::kBadCharRef},
@@ -189,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"nul inside a tag", std::string("<C x='\0'/>", 10),
                    MarkupFault::kUnterminated},
         MarkupCase{"empty", "", MarkupFault::kEmpty},
-        MarkupCase{"white space only", " \n\t", MarkupFault::kEmpty},
+        MarkupCase{"white space only", " \n\t\v", MarkupFault::kEmpty},
+        MarkupCase{"white space and a nul", std::string(" \v\0<C/>", 7),
+                   MarkupFault::kEmpty},
         MarkupCase{"byte-order mark only", "\xEF\xBB\xBF", MarkupFault::kEmpty},
         MarkupCase{"text after the last element", "<C/>trailing",
                    MarkupFault::kTextAtEnd},
