@@ -6,6 +6,9 @@
 //   --velk_sizes=4,16,64,256  modes per file to generate and measure
 //   --velk_data_dir=DIR       keep the generated files in DIR (default: a
 //                             temporary directory removed at exit)
+// The first-call benchmarks start the executable again with
+// --velk_child=KIND as its first argument (bench/fresh_process.h); that
+// form is for them alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
