@@ -5,6 +5,7 @@
 #define VELK_BENCH_BENCHMARKS_H_
 
 #include <string>
+#include <vector>
 
 #include "bench/corpus.h"
 
@@ -14,15 +15,28 @@ namespace velk::bench {
 // storages reading their file), the TinyXML-2 floor (load plus every
 // payload text read) and the bare load: "Init", "Storages", "Floor",
 // "Load".
+// The same Init and floor once per fresh process, a child per iteration:
+// "FirstInit", "FirstFloor"; and so again with the C library's malloc
+// asking for transparent huge pages: "FirstInitHuge", "FirstFloorHuge".
 void RegisterStartup(const Corpus& corpus);
 
+// The child's side of "FirstInit" and "FirstFloor": `kind` "init" or
+// "floor", `args` the filesystem root and the device paths of the generic
+// and the factory file. Makes the one call, reports its time to the parent
+// and returns the exit status.
+int RunStartupChild(const std::string& kind,
+                    const std::vector<std::string>& args);
+
 // Hex decoding and encoding of one 3D LUT payload, and memcpy of the same
-// number of text bytes: "HexDecode", "HexEncode", "Memcpy". `scratch_root`
-// is an empty directory the encoder's document may be created in.
+// number of text bytes: "HexDecode", "HexEncode", "Memcpy"; and the
+// writer's encoding into a new text node of a document,
+// "HexEncodeNewText". `scratch_root` is an empty directory that document
+// may be created in.
 void RegisterCodec(const std::string& scratch_root);
 
 // SaveModes of the generic file's modes through a host storage, and
-// TinyXML-2's SaveFile of the same document: "SaveModes", "SaveFile".
+// TinyXML-2's SaveFile of the same document, plain and durable:
+// "SaveModes", "SaveFile", "SaveFileDurable".
 void RegisterSave(const Corpus& corpus);
 
 // GetModesList and ProcessOps(kModeRenderIntent) on a service initialised

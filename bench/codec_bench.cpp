@@ -1,5 +1,10 @@
 // Throughput of the database's hex codec on one 3D LUT payload, beside
-// memcpy of the same number of text bytes.
+// memcpy of the same number of text bytes. Encoding is measured twice: the
+// codec alone into a buffer that stays, and the writer's whole step, which
+// also allocates the text and has TinyXML-2 make a text node of its own
+// copy: two blocks of 236 KB and a second pass over the text per call,
+// whose cost depends on the allocator's state (blocks of that size can be
+// mapped and faulted anew on every call).
 #include <benchmark/benchmark.h>
 #include <tinyxml2.h>
 
@@ -13,6 +18,7 @@
 #include "bench/benchmarks.h"
 #include "bench/corpus.h"
 #include "examples/generator/calibration_generator.h"
+#include "xmldb/hex_codec.h"
 #include "xmldb/xml_database.h"
 
 namespace velk::bench {
@@ -55,7 +61,20 @@ void HexDecode(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kTextBytes);
 }
 
-void HexEncode(benchmark::State& state, const std::string& scratch_root) {
+void HexEncode(benchmark::State& state) {
+  const std::vector<unsigned char> bytes = RandomPayload();
+  const std::string expected = HexText(bytes);
+  std::string text(kTextBytes, '\0');
+  for (auto _ : state) {
+    orv::HexEncode(bytes.data(), kPayloadBytes, text.data());
+    benchmark::ClobberMemory();
+  }
+  if (text != expected) state.SkipWithError("encoded text differs");
+  state.SetBytesProcessed(state.iterations() * kTextBytes);
+}
+
+void HexEncodeNewText(benchmark::State& state,
+                      const std::string& scratch_root) {
   std::vector<unsigned char> bytes = RandomPayload();
   const std::string expected = HexText(bytes);
   UseRoot(scratch_root);
@@ -99,7 +118,9 @@ void RegisterCodec(const std::string& scratch_root) {
   std::filesystem::create_directories(scratch_root + "/data/vendor/display",
                                       ec);
   benchmark::RegisterBenchmark("HexDecode", HexDecode);
-  benchmark::RegisterBenchmark("HexEncode", HexEncode, scratch_root);
+  benchmark::RegisterBenchmark("HexEncode", HexEncode);
+  benchmark::RegisterBenchmark("HexEncodeNewText", HexEncodeNewText,
+                               scratch_root);
   benchmark::RegisterBenchmark("Memcpy", Memcpy);
 }
 

@@ -6,6 +6,9 @@
 //   --velk_sizes=4,16,64,256  modes per file to generate and measure
 //   --velk_data_dir=DIR       keep the generated files in DIR (default: a
 //                             temporary directory removed at exit)
+// The first-call benchmarks start the executable again with
+// --velk_child=KIND as its first argument (bench/fresh_process.h); that
+// form is for them alone.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,6 +24,7 @@
 
 #include "bench/benchmarks.h"
 #include "bench/corpus.h"
+#include "bench/fresh_process.h"
 #include "bench/summary.h"
 #include "platform/android_log.h"
 #include "platform/debug_handler.h"
@@ -125,17 +129,28 @@ void QuietLogs() {
   });
 }
 
+// A child of the first-call benchmarks: argv[1] is the child flag.
+int ChildMain(int argc, char** argv) {
+  const std::string kind = argv[1] + std::strlen(velk::bench::kChildFlag);
+  return velk::bench::RunStartupChild(
+      kind, std::vector<std::string>(argv + 2, argv + argc));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  QuietLogs();
+  // Init merges the factory modes into the generic ones.
+  property_set("vendor.display.velk.mode_combine", "1");
+  if (argc > 1 && std::strncmp(argv[1], velk::bench::kChildFlag,
+                               std::strlen(velk::bench::kChildFlag)) == 0) {
+    return ChildMain(argc, argv);
+  }
+
   Options options;
   if (!ParseOptions(&argc, argv, &options)) return 2;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-
-  QuietLogs();
-  // Init merges the factory modes into the generic ones.
-  property_set("vendor.display.velk.mode_combine", "1");
 
   const bool temporary = options.data_dir.empty();
   const std::string dir = temporary ? MakeTempDir() : options.data_dir;

@@ -1,5 +1,7 @@
 // SaveModes of a file's modes through a host storage, beside TinyXML-2's
-// own SaveFile of the document that SaveModes writes.
+// own SaveFile of the document that SaveModes writes: plain, and made
+// durable as SaveModes makes its file (synced temporary, rename, synced
+// directory).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -38,7 +40,7 @@ void SaveModes(benchmark::State& state, const CorpusSize* size) {
   state.SetBytesProcessed(state.iterations() * size->generic_bytes);
 }
 
-void SaveFile(benchmark::State& state, const CorpusSize* size) {
+void SaveFile(benchmark::State& state, const CorpusSize* size, bool durable) {
   UseRoot(size->save_root);
   SavedDocument doc(size->generic_path);
   if (!doc.loaded()) {
@@ -46,7 +48,7 @@ void SaveFile(benchmark::State& state, const CorpusSize* size) {
     return;
   }
   for (auto _ : state) {
-    if (!doc.Save()) {
+    if (!(durable ? doc.SaveDurably() : doc.Save())) {
       state.SkipWithError("SaveFile failed");
       break;
     }
@@ -62,7 +64,11 @@ void RegisterSave(const Corpus& corpus) {
     benchmark::RegisterBenchmark(("SaveModes" + n).c_str(), SaveModes, &s)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark(("SaveFile" + n).c_str(), SaveFile, &s)
+    benchmark::RegisterBenchmark(("SaveFile" + n).c_str(), SaveFile, &s, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("SaveFileDurable" + n).c_str(), SaveFile, &s,
+                                 true)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   }

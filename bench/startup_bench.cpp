@@ -1,13 +1,16 @@
 // Init of a service over the generic and the factory file of a panel,
-// beside TinyXML-2's floor on the same two files.
+// beside TinyXML-2's floor on the same two files: repeated in one warm
+// process, and once per fresh process as the display process makes it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/benchmarks.h"
 #include "bench/corpus.h"
+#include "bench/fresh_process.h"
 #include "bench/heap_counter.h"
 #include "bench/service_probe.h"
 #include "bench/tinyxml_floor.h"
@@ -52,19 +55,18 @@ void Init(benchmark::State& state, const CorpusSize* size) {
 }
 
 // The database's share of Init: both storages read their file into their
-// cache, the lists are taken over and everything is released, as in Init.
-// Returns false when a file yields no modes.
+// cache, and each list is taken over and its storage released before the
+// next file is read, as in Init. Returns false when a file yields no modes.
 bool ReadBothFiles() {
-  std::unique_ptr<orv::VelkHostXmlStorage> generic(
-      orv::VelkHostXmlStorage::Init(kPanel, false));
-  std::unique_ptr<orv::VelkHostXmlStorage> factory(
-      orv::VelkHostXmlStorage::Init(kPanel, true));
-  if (!generic || !factory) return false;
-  generic->CacheModes();
-  factory->CacheModes();
-  std::unique_ptr<orv::DispModes> generic_modes(generic->GetCachedModes());
-  std::unique_ptr<orv::DispModes> factory_modes(factory->GetCachedModes());
-  return generic_modes && factory_modes;
+  std::unique_ptr<orv::DispModes> modes[2];
+  for (const bool factory : {false, true}) {
+    std::unique_ptr<orv::VelkHostXmlStorage> storage(
+        orv::VelkHostXmlStorage::Init(kPanel, factory));
+    if (!storage) return false;
+    storage->CacheModes();
+    modes[factory ? 1 : 0].reset(storage->GetCachedModes());
+  }
+  return modes[0] && modes[1];
 }
 
 void Storages(benchmark::State& state, const CorpusSize* size) {
@@ -106,7 +108,64 @@ void Floor(benchmark::State& state, const CorpusSize* size, bool texts) {
   state.counters["peak_heap_bytes"] = static_cast<double>(heap.peak_bytes);
 }
 
+// The first call of a process: each iteration starts a child that makes
+// the one call and reports its time. The child's start, its loading of the
+// libraries and its exit are not timed. `env` holds the settings the child
+// gets beside this process's environment.
+void FirstCall(benchmark::State& state, const CorpusSize* size,
+               const char* kind, const std::vector<std::string>* env) {
+  const std::vector<std::string> args{size->root, size->generic_path,
+                                      size->factory_path};
+  for (auto _ : state) {
+    double seconds = 0;
+    if (!RunChild(kind, args, *env, &seconds)) {
+      state.SkipWithError("the child did not report a time");
+      break;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.SetBytesProcessed(state.iterations() * size->total_bytes());
+}
+
+constexpr char kFirstInit[] = "init";
+constexpr char kFirstFloor[] = "floor";
+
+// The environments the first calls are measured in: the benchmark's own,
+// and with the allocator setting a caller can give the display process so
+// that the C library's malloc asks for transparent huge pages for its heap
+// and its mapped blocks (glibc 2.35 and later; other C libraries ignore
+// it). The suffix goes into the benchmark's name.
+struct FirstCallSetting {
+  const char* suffix;
+  std::vector<std::string> env;
+};
+const FirstCallSetting kFirstCallSettings[] = {
+    {"", {}},
+    {"Huge", {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}},
+};
+
 }  // namespace
+
+int RunStartupChild(const std::string& kind,
+                    const std::vector<std::string>& args) {
+  if (args.size() != 3) return 2;
+  UseRoot(args[0]);
+  const std::vector<std::string> paths{args[1], args[2]};
+  std::unique_ptr<VelkKezInterface> service(NewService());
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  bool done = false;
+  if (kind == kFirstInit) {
+    done = service->Init(kPanel) == 0;
+  } else if (kind == kFirstFloor) {
+    done = LoadDocuments(paths, true) > 0;
+  }
+  const std::chrono::duration<double> took = Clock::now() - start;
+  if (!done) return 1;
+  if (kind == kFirstInit && ListedModes(service.get()) == 0) return 1;
+  ReportToParent(took.count());
+  return 0;
+}
 
 void RegisterStartup(const Corpus& corpus) {
   for (const CorpusSize& s : corpus.sizes()) {
@@ -123,6 +182,17 @@ void RegisterStartup(const Corpus& corpus) {
     benchmark::RegisterBenchmark(("Load" + n).c_str(), Floor, &s, false)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    for (const FirstCallSetting& setting : kFirstCallSettings) {
+      const std::string suffix = setting.suffix + n;
+      benchmark::RegisterBenchmark(("FirstInit" + suffix).c_str(), FirstCall,
+                                   &s, kFirstInit, &setting.env)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime();
+      benchmark::RegisterBenchmark(("FirstFloor" + suffix).c_str(), FirstCall,
+                                   &s, kFirstFloor, &setting.env)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime();
+    }
   }
 }
 

@@ -13,9 +13,10 @@ namespace {
 
 // The goals the benchmarks are held to.
 constexpr double kInitOverFloor = 1.3;
+constexpr double kFirstInitOverFirstFloor = 1.2;
 constexpr double kHexTextBytesPerSecond = 2e9;
-constexpr double kSaveOverSaveFile = 1.5;
-constexpr double kPeakOverFiles = 2.2;
+constexpr double kSaveOverDurableSaveFile = 1.2;
+constexpr double kPeakOverFiles = 1.1;
 constexpr double kLinearity = 0.15;
 constexpr int kLinearSmall = 16;
 constexpr int kLinearLarge = 256;
@@ -100,6 +101,7 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
       << " cores; times in ms, sizes in MB)\n";
   bool init_met = true, init_measured = false;
   bool heap_met = true, heap_measured = false;
+  bool first_met = true, first_measured = false;
   bool save_met = true, save_measured = false;
 
   out << "\nStart-up: Init of a service over the generic and the factory file "
@@ -135,36 +137,75 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
                    Fmt("%.1f", peak / 1e6), Fmt("%.2f", peak / files)});
   }
 
+  out << "\nFirst call: Init and the floor once in a fresh process, a child "
+         "per repetition, beside the warm figures above; then the same with "
+         "malloc asking for transparent huge pages "
+         "(GLIBC_TUNABLES=glibc.malloc.hugetlb=1).\n\n";
+  PrintRow(out, {"modes", "first Init", "first floor", "first Init/first floor",
+                 "first Init/Init", "first floor/floor", "huge: first Init",
+                 "huge: first floor", "huge: first Init/first floor",
+                 "huge/plain first Init"});
+  PrintRule(out, 10);
+  for (const CorpusSize& s : corpus.sizes()) {
+    const std::string n = "/" + std::to_string(s.modes);
+    const double first_init = seconds("FirstInit" + n);
+    const double first_floor = seconds("FirstFloor" + n);
+    if (!std::isnan(first_init / first_floor)) {
+      first_measured = true;
+      first_met =
+          first_met && first_init / first_floor <= kFirstInitOverFirstFloor;
+    }
+    const double huge_init = seconds("FirstInitHuge" + n);
+    const double huge_floor = seconds("FirstFloorHuge" + n);
+    PrintRow(out, {std::to_string(s.modes), Fmt("%.1f", first_init * 1e3),
+                   Fmt("%.1f", first_floor * 1e3),
+                   Fmt("%.2f", first_init / first_floor),
+                   Fmt("%.2f", first_init / seconds("Init" + n)),
+                   Fmt("%.2f", first_floor / seconds("Floor" + n)),
+                   Fmt("%.1f", huge_init * 1e3), Fmt("%.1f", huge_floor * 1e3),
+                   Fmt("%.2f", huge_init / huge_floor),
+                   Fmt("%.2f", huge_init / first_init)});
+  }
+
   out << "\nSaving: SaveModes of the generic file's modes through a host "
-         "storage (load for editing, rewrite, print, synced replace) and "
-         "TinyXML-2's SaveFile of the same document.\n\n";
-  PrintRow(out, {"modes", "file", "SaveModes", "SaveFile", "SaveModes/SaveFile",
-                 "same in CPU time"});
-  PrintRule(out, 6);
+         "storage (load for editing, rewrite, print, synced replace), "
+         "TinyXML-2's SaveFile of the same document made durable (into a "
+         "temporary, fsync, rename, fsync of the directory) and its plain "
+         "SaveFile.\n\n";
+  PrintRow(out,
+           {"modes", "file", "SaveModes", "durable SaveFile", "SaveFile",
+            "SaveModes/durable", "same in CPU time", "SaveModes/SaveFile"});
+  PrintRule(out, 8);
   for (const CorpusSize& s : corpus.sizes()) {
     const std::string n = "/" + std::to_string(s.modes);
     const double save = seconds("SaveModes" + n);
+    const double durable = seconds("SaveFileDurable" + n);
     const double save_file = seconds("SaveFile" + n);
-    if (!std::isnan(save / save_file)) {
+    if (!std::isnan(save / durable)) {
       save_measured = true;
-      save_met = save_met && save / save_file <= kSaveOverSaveFile;
+      save_met = save_met && save / durable <= kSaveOverDurableSaveFile;
     }
     PrintRow(out, {std::to_string(s.modes),
                    Fmt("%.1f", static_cast<double>(s.generic_bytes) / 1e6),
-                   Fmt("%.1f", save * 1e3), Fmt("%.1f", save_file * 1e3),
-                   Fmt("%.2f", save / save_file),
+                   Fmt("%.1f", save * 1e3), Fmt("%.1f", durable * 1e3),
+                   Fmt("%.1f", save_file * 1e3), Fmt("%.2f", save / durable),
                    Fmt("%.2f", cpu_seconds("SaveModes" + n) /
-                                   cpu_seconds("SaveFile" + n))});
+                                   cpu_seconds("SaveFileDurable" + n)),
+                   Fmt("%.2f", save / save_file)});
   }
 
   const double decode = counter("HexDecode", "bytes_per_second");
   const double encode = counter("HexEncode", "bytes_per_second");
+  const double new_text = counter("HexEncodeNewText", "bytes_per_second");
   const double copy = counter("Memcpy", "bytes_per_second");
   out << "\nHex codec, bytes of text per second on one core (one 3D LUT, "
          "235856 characters):\n";
   out << "  decode " << Fmt("%.2f", decode / 1e9) << " GB/s, encode "
       << Fmt("%.2f", encode / 1e9) << " GB/s, memcpy of the same bytes "
       << Fmt("%.2f", copy / 1e9) << " GB/s\n";
+  out << "  encode into a new text node of a document (the writer's step: "
+         "allocation, codec, TinyXML-2's copy) "
+      << Fmt("%.2f", new_text / 1e9) << " GB/s\n";
 
   // Time per MB at the large size over that at the small size.
   const CorpusSize* small = corpus.Find(kLinearSmall);
@@ -215,12 +256,15 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
   out << "\nGoals:\n";
   out << "  Init <= " << kInitOverFloor
       << " x floor at every size: " << check(init_measured, init_met) << "\n";
+  out << "  first Init <= " << kFirstInitOverFirstFloor
+      << " x first floor at every size: " << check(first_measured, first_met)
+      << "\n";
   out << "  hex decode >= 2 GB/s of text: "
       << check(!std::isnan(decode), decode >= kHexTextBytesPerSecond) << "\n";
   out << "  hex encode >= 2 GB/s of text: "
       << check(!std::isnan(encode), encode >= kHexTextBytesPerSecond) << "\n";
-  out << "  SaveModes <= " << kSaveOverSaveFile
-      << " x SaveFile: " << check(save_measured, save_met) << "\n";
+  out << "  SaveModes <= " << kSaveOverDurableSaveFile
+      << " x durable SaveFile: " << check(save_measured, save_met) << "\n";
   out << "  peak heap during Init <= " << kPeakOverFiles
       << " x the two files: " << check(heap_measured, heap_met) << "\n";
   out << "  Init per MB at " << kLinearLarge << " modes within "

@@ -1,10 +1,12 @@
 // TinyXML-2 used directly, as a lower bound for the library's file work.
 #include "bench/tinyxml_floor.h"
 
+#include <fcntl.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "platform/fs.h"
@@ -40,12 +42,9 @@ int64_t ReadPayloadTexts(const tinyxml2::XMLElement* root) {
 
 int64_t LoadDocuments(const std::vector<std::string>& device_paths,
                       bool read_texts) {
-  std::vector<std::unique_ptr<tinyxml2::XMLDocument>> docs;
   int64_t texts = 0;
   for (const std::string& path : device_paths) {
-    docs.push_back(std::make_unique<tinyxml2::XMLDocument>(
-        true, tinyxml2::PRESERVE_WHITESPACE));
-    tinyxml2::XMLDocument& doc = *docs.back();
+    tinyxml2::XMLDocument doc(true, tinyxml2::PRESERVE_WHITESPACE);
     if (doc.LoadFile(platform::HostPath(path.c_str()).c_str()) !=
             tinyxml2::XML_SUCCESS ||
         doc.RootElement() == nullptr) {
@@ -58,6 +57,7 @@ int64_t LoadDocuments(const std::vector<std::string>& device_paths,
 
 SavedDocument::SavedDocument(const std::string& device_path)
     : host_path_(platform::HostPath(device_path.c_str())),
+      temp_path_(host_path_ + ".floor.tmp"),
       doc_(new tinyxml2::XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE)),
       loaded_(doc_->LoadFile(host_path_.c_str()) == tinyxml2::XML_SUCCESS) {}
 
@@ -66,6 +66,24 @@ SavedDocument::~SavedDocument() { delete doc_; }
 bool SavedDocument::Save() {
   return loaded_ &&
          doc_->SaveFile(host_path_.c_str(), false) == tinyxml2::XML_SUCCESS;
+}
+
+bool SavedDocument::SaveDurably() {
+  if (!loaded_) return false;
+  FILE* fp = std::fopen(temp_path_.c_str(), "w");
+  if (fp == nullptr) return false;
+  bool saved = doc_->SaveFile(fp, false) == tinyxml2::XML_SUCCESS &&
+               std::fflush(fp) == 0 && fsync(fileno(fp)) == 0;
+  saved = std::fclose(fp) == 0 && saved;
+  if (!saved || std::rename(temp_path_.c_str(), host_path_.c_str()) != 0) {
+    std::remove(temp_path_.c_str());
+    return false;
+  }
+  const std::string dir = host_path_.substr(0, host_path_.rfind('/'));
+  const int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return false;
+  const bool synced = fsync(dir_fd) == 0;
+  return close(dir_fd) == 0 && synced;
 }
 
 }  // namespace velk::bench

@@ -16,10 +16,10 @@ namespace velk::bench {
 // Loads the files at `device_paths` the way the database does (entity
 // processing on, whitespace preserved) and, when `read_texts` is set, reads
 // the text of every "Feature" and "Lut" element with GetText(), which runs
-// TinyXML-2's deferred entity and newline pass over it. Keeps every
-// document until the end, as Init keeps both storages, then releases them.
-// Returns the number of texts read (0 without `read_texts`), or
-// -1 when a file does not load.
+// TinyXML-2's deferred entity and newline pass over it. Releases each
+// document before the next file is loaded, as Init releases each storage
+// once its modes are read. Returns the number of texts read (0 without
+// `read_texts`), or -1 when a file does not load.
 int64_t LoadDocuments(const std::vector<std::string>& device_paths,
                       bool read_texts);
 
@@ -33,11 +33,16 @@ class SavedDocument {
   SavedDocument& operator=(const SavedDocument&) = delete;
 
   bool loaded() const { return loaded_; }
-  // Writes the document to the file: true on success.
+  // Writes the document to the file with SaveFile: true on success.
   bool Save();
+  // The least a durable replace costs: SaveFile into a temporary beside
+  // the file, fsync of it, rename over the file, fsync of the directory.
+  // True on success.
+  bool SaveDurably();
 
  private:
   std::string host_path_;
+  std::string temp_path_;
   tinyxml2::XMLDocument* doc_;
   bool loaded_;
 };

@@ -21,6 +21,17 @@ unsigned int LowBits(const void* p) {
   return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(p));
 }
 
+// Frees the payloads of a display mode that has been converted: the colour
+// mode holds copies, and nothing reads the display mode again. The next
+// conversion then takes its records from the memory just freed rather
+// than from fresh pages.
+void ReleaseFeatures(orv::DispMode* mode) {
+  for (orv::DispFeature*& feature : mode->features) {
+    delete feature;
+    feature = nullptr;
+  }
+}
+
 }  // namespace
 
 int VelkModeParser::Init(const std::string& panel_name) {
@@ -41,10 +52,15 @@ int VelkModeParser::Init(const std::string& panel_name) {
     SVC_LOGI(1, "Failed to instantiate combined_mode_interface");
   }
 
+  // Each storage goes as soon as its modes are taken: with it goes its
+  // database's document, which holds the whole file, so that the two
+  // documents are never alive together and neither lives on through the
+  // merge and the conversion. The destructors write no message.
   std::unique_ptr<orv::DispModes> modes[kNumModeSources];
   for (int i = 0; i < kNumModeSources; ++i) {
     database_interfaces[i]->CacheModes();
     modes[i].reset(database_interfaces[i]->GetCachedModes());
+    database_interfaces[i].reset();
     if (modes[i] == nullptr) {
       SVC_LOGI(1, "Color mode is not present for type %d", i);
     }
@@ -64,13 +80,11 @@ int VelkModeParser::Init(const std::string& panel_name) {
         SVC_LOGE("Failed to create kez mode base on velk mode id: %d",
                  mode.mode_info.mode_id);
       }
+      ReleaseFeatures(&mode);
     }
   }
 
-  for (int i = 0; i < kNumModeSources; ++i) {
-    database_interfaces[i].reset();
-    modes[i].reset();
-  }
+  for (std::unique_ptr<orv::DispModes>& list : modes) list.reset();
 
   curr_mode_.gamut = kUnsetGamut;
   curr_mode_.gamma = kUnsetGamma;
