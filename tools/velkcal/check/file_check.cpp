@@ -85,16 +85,26 @@ void CheckModes(const XMLElement* modes, FileKind kind, FindingList* out) {
     if (n < 0) {
       out->Error(num.line, "\"NumModes\" " + std::to_string(n) +
                                " is negative: the modes cannot be read");
+    } else if (n - kMaxNumModes > count) {
+      // ReadModes fills a list of the declared size, so it refuses a count
+      // that the elements leave more than 999 default modes short of.
+      out->Error(num.line, "\"NumModes\" " + std::to_string(n) +
+                               " is more than 999 above the number of "
+                               "\"Mode\" elements (" +
+                               std::to_string(count) +
+                               "): the modes cannot be read");
     } else if (n > kMaxNumModes) {
       out->Error(num.line, "\"NumModes\" " + std::to_string(n) +
-                               " is above 999: the mode list is refused");
+                               " is above 999: the modes are read, but their "
+                               "summaries (the user storage's list) are "
+                               "refused");
     }
     if (n >= 0 && count > n) {
       out->Error(num.line, "\"NumModes\" " + std::to_string(n) +
                                " is smaller than the number of \"Mode\" "
                                "elements (" +
                                std::to_string(count) + ")");
-    } else if (n >= 0 && n <= kMaxNumModes && count < n) {
+    } else if (n >= 0 && n - kMaxNumModes <= count && count < n) {
       out->Warning(num.line, "\"NumModes\" " + std::to_string(n) +
                                  " is larger than the number of \"Mode\" "
                                  "elements (" +
