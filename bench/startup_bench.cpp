@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/benchmarks.h"
@@ -15,6 +16,7 @@
 #include "bench/service_probe.h"
 #include "bench/tinyxml_floor.h"
 #include "storage/velk_host_xml_storage.h"
+#include "xmldb/xml_database.h"
 
 namespace velk::bench {
 
@@ -67,6 +69,18 @@ bool ReadBothFiles() {
     modes[factory ? 1 : 0].reset(storage->GetCachedModes());
   }
   return modes[0] && modes[1];
+}
+
+// The library's checked load of both files, one after the other, without
+// reading their modes: what the loader adds to TinyXML-2's own load.
+bool LoadBothChecked() {
+  for (const orv::FileType type :
+       {orv::kFileTypeGeneric, orv::kFileTypeFactory}) {
+    std::unique_ptr<orv::XmlDatabase> db(orv::XmlDatabase::Init(type, kPanel));
+    if (!db || db->LoadFile() != 0) return false;
+    db->CloseFile();
+  }
+  return true;
 }
 
 void Storages(benchmark::State& state, const CorpusSize* size) {
@@ -129,12 +143,20 @@ void FirstCall(benchmark::State& state, const CorpusSize* size,
 
 constexpr char kFirstInit[] = "init";
 constexpr char kFirstFloor[] = "floor";
+// The steps of a first Init, each once in a fresh process of its own.
+constexpr char kFirstLoad[] = "load";
+constexpr char kFirstCheckedLoad[] = "checked";
+constexpr char kFirstStorages[] = "storages";
 
 // The environments the first calls are measured in: the benchmark's own,
-// and with the allocator setting a caller can give the display process so
-// that the C library's malloc asks for transparent huge pages for its heap
-// and its mapped blocks (glibc 2.35 and later; other C libraries ignore
-// it). The suffix goes into the benchmark's name.
+// and two allocator settings a caller can give the display process (glibc;
+// other C libraries ignore them). "Huge": malloc asks for transparent huge
+// pages for its heap and its mapped blocks (glibc 2.35 and later). "Reuse":
+// a fixed mapping threshold of 32 MB and a trim threshold of 64 MB, so that
+// blocks up to 32 MB come from the heap and what is freed stays there for
+// the next allocation instead of going back to the kernel: the generic
+// file's buffer, freed before the factory file is read, then holds the
+// factory file's. The suffix goes into the benchmark's name.
 struct FirstCallSetting {
   const char* suffix;
   std::vector<std::string> env;
@@ -142,6 +164,9 @@ struct FirstCallSetting {
 const FirstCallSetting kFirstCallSettings[] = {
     {"", {}},
     {"Huge", {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}},
+    {"Reuse",
+     {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:"
+      "glibc.malloc.trim_threshold=67108864"}},
 };
 
 }  // namespace
@@ -159,6 +184,12 @@ int RunStartupChild(const std::string& kind,
     done = service->Init(kPanel) == 0;
   } else if (kind == kFirstFloor) {
     done = LoadDocuments(paths, true) > 0;
+  } else if (kind == kFirstLoad) {
+    done = LoadDocuments(paths, false) >= 0;
+  } else if (kind == kFirstCheckedLoad) {
+    done = LoadBothChecked();
+  } else if (kind == kFirstStorages) {
+    done = ReadBothFiles();
   }
   const std::chrono::duration<double> took = Clock::now() - start;
   if (!done) return 1;
@@ -190,6 +221,17 @@ void RegisterStartup(const Corpus& corpus) {
           ->UseManualTime();
       benchmark::RegisterBenchmark(("FirstFloor" + suffix).c_str(), FirstCall,
                                    &s, kFirstFloor, &setting.env)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime();
+    }
+    // The steps in the benchmark's own environment only.
+    const std::pair<const char*, const char*> steps[] = {
+        {"FirstLoad", kFirstLoad},
+        {"FirstCheckedLoad", kFirstCheckedLoad},
+        {"FirstStorages", kFirstStorages}};
+    for (const auto& [family, kind] : steps) {
+      benchmark::RegisterBenchmark((family + n).c_str(), FirstCall, &s, kind,
+                                   &kFirstCallSettings[0].env)
           ->Unit(benchmark::kMillisecond)
           ->UseManualTime();
     }

@@ -138,14 +138,10 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
   }
 
   out << "\nFirst call: Init and the floor once in a fresh process, a child "
-         "per repetition, beside the warm figures above; then the same with "
-         "malloc asking for transparent huge pages "
-         "(GLIBC_TUNABLES=glibc.malloc.hugetlb=1).\n\n";
+         "per repetition, beside the warm figures above.\n\n";
   PrintRow(out, {"modes", "first Init", "first floor", "first Init/first floor",
-                 "first Init/Init", "first floor/floor", "huge: first Init",
-                 "huge: first floor", "huge: first Init/first floor",
-                 "huge/plain first Init"});
-  PrintRule(out, 10);
+                 "first Init/Init", "first floor/floor"});
+  PrintRule(out, 6);
   for (const CorpusSize& s : corpus.sizes()) {
     const std::string n = "/" + std::to_string(s.modes);
     const double first_init = seconds("FirstInit" + n);
@@ -155,16 +151,59 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
       first_met =
           first_met && first_init / first_floor <= kFirstInitOverFirstFloor;
     }
-    const double huge_init = seconds("FirstInitHuge" + n);
-    const double huge_floor = seconds("FirstFloorHuge" + n);
     PrintRow(out, {std::to_string(s.modes), Fmt("%.1f", first_init * 1e3),
                    Fmt("%.1f", first_floor * 1e3),
                    Fmt("%.2f", first_init / first_floor),
                    Fmt("%.2f", first_init / seconds("Init" + n)),
-                   Fmt("%.2f", first_floor / seconds("Floor" + n)),
-                   Fmt("%.1f", huge_init * 1e3), Fmt("%.1f", huge_floor * 1e3),
-                   Fmt("%.2f", huge_init / huge_floor),
-                   Fmt("%.2f", huge_init / first_init)});
+                   Fmt("%.2f", first_floor / seconds("Floor" + n))});
+  }
+
+  out << "\nThe same with the allocator settings a caller can give the "
+         "process: huge, malloc asking for transparent huge pages "
+         "(GLIBC_TUNABLES=glibc.malloc.hugetlb=1); reuse, freed memory kept "
+         "in the heap (glibc.malloc.mmap_threshold=33554432:"
+         "glibc.malloc.trim_threshold=67108864).\n\n";
+  PrintRow(out, {"modes", "huge: first Init", "huge: first floor",
+                 "huge: Init/floor", "huge/plain first Init",
+                 "reuse: first Init", "reuse: first floor", "reuse: Init/floor",
+                 "reuse/plain first Init"});
+  PrintRule(out, 9);
+  for (const CorpusSize& s : corpus.sizes()) {
+    const std::string n = "/" + std::to_string(s.modes);
+    const double first_init = seconds("FirstInit" + n);
+    std::vector<std::string> row{std::to_string(s.modes)};
+    for (const char* setting : {"Huge", "Reuse"}) {
+      const double init = seconds(std::string("FirstInit") + setting + n);
+      const double floor = seconds(std::string("FirstFloor") + setting + n);
+      row.push_back(Fmt("%.1f", init * 1e3));
+      row.push_back(Fmt("%.1f", floor * 1e3));
+      row.push_back(Fmt("%.2f", init / floor));
+      row.push_back(Fmt("%.2f", init / first_init));
+    }
+    PrintRow(out, row);
+  }
+
+  out << "\nThe steps of a first Init, each once in a fresh process: "
+         "TinyXML-2's bare load of both files, the library's checked load of "
+         "them (no modes read), the floor (bare load and GetText of every "
+         "payload), both storages reading their modes, and Init (the same, "
+         "then merge and conversion).\n\n";
+  PrintRow(out, {"modes", "first load", "first checked load", "first floor",
+                 "first storages", "first Init", "checked load/load",
+                 "storages/floor", "Init/storages"});
+  PrintRule(out, 9);
+  for (const CorpusSize& s : corpus.sizes()) {
+    const std::string n = "/" + std::to_string(s.modes);
+    const double load = seconds("FirstLoad" + n);
+    const double checked = seconds("FirstCheckedLoad" + n);
+    const double floor = seconds("FirstFloor" + n);
+    const double storages = seconds("FirstStorages" + n);
+    const double init = seconds("FirstInit" + n);
+    PrintRow(out, {std::to_string(s.modes), Fmt("%.1f", load * 1e3),
+                   Fmt("%.1f", checked * 1e3), Fmt("%.1f", floor * 1e3),
+                   Fmt("%.1f", storages * 1e3), Fmt("%.1f", init * 1e3),
+                   Fmt("%.2f", checked / load), Fmt("%.2f", storages / floor),
+                   Fmt("%.2f", init / storages)});
   }
 
   out << "\nSaving: SaveModes of the generic file's modes through a host "
