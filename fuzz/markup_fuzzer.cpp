@@ -63,6 +63,41 @@ MarkupFault Tokenize(const char* text, size_t size, size_t piece,
   return tokenizer->Finish();
 }
 
+std::string Printed(const tinyxml2::XMLDocument& doc) {
+  tinyxml2::XMLPrinter printer;
+  doc.Print(&printer);
+  return std::string(printer.CStr(), printer.CStrSize());
+}
+
+// The text with the content of its first element cut out, where the
+// tokenizer places it, parses into the document `doc` (the whole text,
+// parsed) becomes once that element's children are deleted: what an edit
+// replacing the root's content relies on.
+void CheckWithoutFirstContent(const char* text, size_t size,
+                              const orv::MarkupTokenizer& tokenizer,
+                              tinyxml2::XMLDocument* doc) {
+  unsigned long long begin = 0;
+  unsigned long long end = 0;
+  if (tokenizer.max_depth() + orv::kParserNestingMargin >=
+          static_cast<size_t>(TINYXML2_MAX_ELEMENT_DEPTH) ||
+      !tokenizer.FirstElementContent(&begin, &end)) {
+    return;
+  }
+  Check(begin <= end && end <= size, "content outside the text");
+  std::string cut(text, static_cast<size_t>(begin));
+  cut.append(text + end, size - static_cast<size_t>(end));
+  tinyxml2::XMLDocument without(true, tinyxml2::PRESERVE_WHITESPACE);
+  Check(without.Parse(cut.data(), cut.size()) == tinyxml2::XML_SUCCESS,
+        std::string("the text without the first content is refused: ") +
+            without.ErrorName());
+  Check(without.FirstChildElement() != nullptr &&
+            without.FirstChildElement()->FirstChild() == nullptr,
+        "the first element keeps content");
+  doc->FirstChildElement()->DeleteChildren();
+  Check(Printed(without) == Printed(*doc),
+        "the text without the first content parses into another document");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -96,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(counts.attributes == tokenizer.attributes(),
           "attributes: parser " + std::to_string(counts.attributes) +
               ", tokenizer " + std::to_string(tokenizer.attributes()));
+    CheckWithoutFirstContent(text, size, tokenizer, &doc);
     return 0;
   }
   if (error != tinyxml2::XML_SUCCESS) return 0;

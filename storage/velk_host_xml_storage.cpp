@@ -29,12 +29,16 @@ const char* PanelText(const char* panel_name) {
   return panel_name != nullptr ? panel_name : "(null)";
 }
 
-// One rewrite of the file on behalf of operation `op`: opens it for editing,
+// One rewrite of the file on behalf of operation `op`: opens it for editing
+// (without parsing what the root holds when `edit` replaces all of it),
 // applies `edit` (which logs its own failure and returns false) and saves. A
 // failed step gives up the edit unsaved: 0 or -22.
 template <typename Edit>
-int EditAndSave(XmlDatabase* db, const char* op, Edit edit) {
-  if (db->EditFile() != 0) {
+int EditAndSave(XmlDatabase* db, const char* op, Edit edit,
+                bool replaces_content = false) {
+  const int opened =
+      replaces_content ? db->EditFileToReplaceContent() : db->EditFile();
+  if (opened != 0) {
     HOST_LOGE_AS(op, "Failed to open file for Edit.");
     return kInvalid;
   }
@@ -234,11 +238,17 @@ int VelkHostXmlStorage::SaveModes(DispModes* modes) {
       return kInvalid;
     }
   }
-  const int result = EditAndSave(db_, __func__, [&] {
-    if (db_->AddModes(modes) == 0) return true;
-    HOST_LOGE_AS("SaveModes", "Failed to add the given list of modes to file.");
-    return false;
-  });
+  // AddModes replaces all that the root holds: the old content is not
+  // parsed.
+  const int result = EditAndSave(
+      db_, __func__,
+      [&] {
+        if (db_->AddModes(modes) == 0) return true;
+        HOST_LOGE_AS("SaveModes",
+                     "Failed to add the given list of modes to file.");
+        return false;
+      },
+      /*replaces_content=*/true);
   if (result != 0) return result;
   HOST_LOGI("Modes saved successfully.");
   return 0;

@@ -28,6 +28,14 @@ constexpr size_t kMaxXmlFileSize = size_t{96} << 20;
 // bound keeps the markup check's own record of the open elements small.
 constexpr int kMaxXmlNestingDepth = 1000;
 
+// An edit that replaces what the root holds has the parser read the file
+// without that content, relying on the markup check's verdict that the
+// parser accepts the whole file. Where that verdict depends on the parser's
+// own bound on nesting, which it counts its own way (about one level per
+// element with content), the whole file is parsed instead: within this
+// many levels of the bound.
+constexpr size_t kParserNestingMargin = 8;
+
 // Most elements accepted in one file. The parser's nodes take several times
 // the text they come from (an element of a few bytes costs about a hundred),
 // so a file made of little else than tags could take many times its size in

@@ -214,7 +214,18 @@ MarkupTokenizer::MarkupTokenizer() : state_(State::kStart) {}
 
 MarkupFault MarkupTokenizer::Feed(const char* data, size_t size) {
   if (done_ || size == 0) return fault_;
-  return Run(data, data + size);
+  piece_ = data;
+  const MarkupFault fault = Run(data, data + size);
+  piece_offset_ += size;
+  return fault;
+}
+
+bool MarkupTokenizer::FirstElementContent(unsigned long long* begin,
+                                          unsigned long long* end) const {
+  if (!first_closed_) return false;
+  *begin = first_begin_;
+  *end = first_end_;
+  return true;
 }
 
 MarkupFault MarkupTokenizer::Finish() {
@@ -280,6 +291,7 @@ MarkupFault MarkupTokenizer::Run(const char* p, const char* end) {
       continue;
     }
     ++p;
+    cursor_ = p;
     const Fault fault = Byte(c);
     if (fault != Fault::kNone) return Fail(fault);
   }
@@ -323,6 +335,7 @@ MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
   }
   *at = stop + 1;
   if (*stop == '\0') return EndOfText();
+  last_markup_ = Offset(stop);
   refs_.Reset();
   top_text_ = false;
   state_ = State::kLt;
@@ -533,8 +546,14 @@ MarkupFault MarkupTokenizer::OpenTag(char c) {
 }
 
 MarkupFault MarkupTokenizer::StartTagEnd(bool empty) {
+  if (open_.empty() && !first_element_) {
+    first_element_ = true;
+    first_open_ = !empty;
+    first_begin_ = Offset(cursor_);  // the byte after the '>'
+  }
   if (!empty) {
     open_.push_back(element_);
+    if (open_.size() > max_depth_) max_depth_ = open_.size();
     if (open_.size() > static_cast<size_t>(kMaxXmlNestingDepth))
       return Fault::kTooDeep;
   }
@@ -555,6 +574,11 @@ MarkupFault MarkupTokenizer::AttributeNameEnd() {
 MarkupFault MarkupTokenizer::EndTagEnd() {
   if (!(name_ == open_.back())) return Fault::kMismatchedEndTag;
   open_.pop_back();
+  if (open_.empty() && first_open_) {
+    first_open_ = false;
+    first_closed_ = true;
+    first_end_ = last_markup_;
+  }
   refs_.Reset();
   state_ = State::kText;
   return Fault::kNone;

@@ -78,6 +78,14 @@ class MarkupTokenizer {
   // Elements and attributes seen so far.
   long elements() const { return elements_; }
   long attributes() const { return attributes_; }
+  // The deepest nesting of elements seen so far.
+  size_t max_depth() const { return max_depth_; }
+  // Whether the first element at the top level has content and has been
+  // closed: then [*begin, *end) are the offsets in the text of that
+  // content, from the byte after its start tag's '>' to the '<' of its end
+  // tag. False for a first element written "<a/>" or still open.
+  bool FirstElementContent(unsigned long long* begin,
+                           unsigned long long* end) const;
 
  private:
   enum class State : uint8_t;
@@ -118,6 +126,11 @@ class MarkupTokenizer {
   MarkupFault EndTagEnd();
   void NodeAtTop();
 
+  // The offset in the whole text of `at`, a byte of the piece being fed.
+  unsigned long long Offset(const char* at) const {
+    return piece_offset_ + static_cast<unsigned long long>(at - piece_);
+  }
+
   State state_;
   MarkupFault fault_ = MarkupFault::kNone;
   bool done_ = false;
@@ -149,6 +162,20 @@ class MarkupTokenizer {
   Name element_;            // of the start tag being read
   Name name_;               // of the end tag or the attribute being read
   std::vector<Name> open_;  // the open elements, outermost first
+  size_t max_depth_ = 0;
+  // Where the piece being fed starts, in memory and in the whole text, and
+  // the byte after the one Byte() is reading.
+  const char* piece_ = nullptr;
+  unsigned long long piece_offset_ = 0;
+  const char* cursor_ = nullptr;
+  unsigned long long last_markup_ = 0;  // offset of the latest markup's '<'
+  // The first element at the top level: whether its start tag was read,
+  // and where its content begins and ends (end set once it is closed).
+  bool first_element_ = false;
+  bool first_open_ = false;  // it is the open element at the top
+  bool first_closed_ = false;
+  unsigned long long first_begin_ = 0;
+  unsigned long long first_end_ = 0;
   std::vector<Name> tag_attributes_;  // those of the start tag being read
 };
 

@@ -47,10 +47,17 @@ tinyxml2::XMLDocument* NewDocument() {
 // Loads `path` into `doc`. A file refused by the loader's checks is named
 // in an error of operation `op`; a missing or malformed file is passed over
 // quietly, as the caller moves on or creates it.
+// LoadXmlFile, or the loader of an edit that replaces the first element's
+// content.
+using XmlLoader = XmlLoadResult (*)(const char* device_path,
+                                    tinyxml2::XMLDocument* doc,
+                                    const char** reason);
+
 XmlLoadResult LoadPath(const char* op, const char* path,
-                       tinyxml2::XMLDocument* doc) {
+                       tinyxml2::XMLDocument* doc,
+                       XmlLoader loader = &LoadXmlFile) {
   const char* reason = "";
-  const XmlLoadResult result = LoadXmlFile(path, doc, &reason);
+  const XmlLoadResult result = loader(path, doc, &reason);
   if (result == XmlLoadResult::kRefused) {
     DB_LOGE_AS(op, "File (%s) refused: %s", path, reason);
   }
@@ -286,57 +293,74 @@ int XmlDatabase::LoadFile() {
   return 0;
 }
 
-int XmlDatabase::EditFile() {
-  delete doc_;  // unsaved edits are given up
-  doc_ = NewDocument();
-  if (doc_ == nullptr) {
-    DB_LOGE("Failed to create new TiXmlDocument object.");
+namespace {
+
+// EditFile, or EditFileToReplaceContent (not `keep_content`), of `db` with
+// the messages of operation `op`.
+int EditPath0(XmlDatabase* db, const char* op, bool keep_content) {
+  tinyxml2::XMLDocument*& doc = db->doc_;
+  const XmlLoader loader =
+      keep_content ? &LoadXmlFile : &LoadXmlFileWithoutFirstElementContent;
+  delete doc;  // unsaved edits are given up
+  doc = NewDocument();
+  if (doc == nullptr) {
+    DB_LOGE_AS(op, "Failed to create new TiXmlDocument object.");
     return -22;
   }
-  const char* path = file_paths_[0];
-  const XmlLoadResult loaded = LoadPath(__func__, path, doc_);
+  const char* path = db->file_paths_[0];
+  const XmlLoadResult loaded = LoadPath(op, path, doc, loader);
   // A file that is there but holds nothing the library reads (refused, not
   // well-formed, or without an element) still holds somebody's data: the
   // edit starts from a new document, and its save keeps that file beside
   // the new one, so that the file can be edited again and nothing is lost.
   // A file that merely could not be read now is left alone.
-  const bool unloadable = loaded == XmlLoadResult::kRefused ||
-                          loaded == XmlLoadResult::kMalformed ||
-                          (loaded == XmlLoadResult::kLoaded &&
-                           doc_->FirstChildElement() == nullptr);
+  const bool unloadable =
+      loaded == XmlLoadResult::kRefused ||
+      loaded == XmlLoadResult::kMalformed ||
+      (loaded == XmlLoadResult::kLoaded && doc->FirstChildElement() == nullptr);
   if (unloadable && NonEmptyRegularFile(path)) {
-    delete doc_;
-    doc_ = NewDocument();
-    if (doc_ == nullptr) {
-      DB_LOGE("Failed to create new TiXmlDocument object.");
+    delete doc;
+    doc = NewDocument();
+    if (doc == nullptr) {
+      DB_LOGE_AS(op, "Failed to create new TiXmlDocument object.");
       return -22;
     }
-    FillNewDocument(doc_);
-    doc_->SetUserData(&g_replaces_unloadable_file);
-    DB_LOGI(
-        "File (%s) does not load: editing a new document; a save keeps the "
-        "file beside it.",
-        path);
+    FillNewDocument(doc);
+    doc->SetUserData(&g_replaces_unloadable_file);
+    DB_LOGI_AS(op,
+               "File (%s) does not load: editing a new document; a save keeps "
+               "the file beside it.",
+               path);
   } else if (loaded != XmlLoadResult::kLoaded) {
     // Only a missing (or empty) file is created anew.
     if (!MissingOrEmpty(path)) {
-      DB_LOGE("Failed to load file: %s", path);
-      return CloseFailed(&doc_);
+      DB_LOGE_AS(op, "Failed to load file: %s", path);
+      return CloseFailed(&doc);
     }
-    DB_LOGI("File doesn't exist. Creating new.");
+    DB_LOGI_AS(op, "File doesn't exist. Creating new.");
     if (CreateEmptyFile(path) != 0) {
-      DB_LOGE("Failed to save file: %s", path);
-      return CloseFailed(&doc_);
+      DB_LOGE_AS(op, "Failed to save file: %s", path);
+      return CloseFailed(&doc);
     }
-    if (LoadPath(__func__, path, doc_) != XmlLoadResult::kLoaded) {
-      DB_LOGE("Failed to load file: %s", path);
-      return CloseFailed(&doc_);
+    if (LoadPath(op, path, doc) != XmlLoadResult::kLoaded) {
+      DB_LOGE_AS(op, "Failed to load file: %s", path);
+      return CloseFailed(&doc);
     }
   }
-  root_node_ = RootOf(doc_, __func__);
-  if (root_node_ == nullptr) return CloseFailed(&doc_);
-  DB_LOGI("File loaded for editing successfully: %s", path);
+  db->root_node_ = RootOf(doc, op);
+  if (db->root_node_ == nullptr) return CloseFailed(&doc);
+  DB_LOGI_AS(op, "File loaded for editing successfully: %s", path);
   return 0;
+}
+
+}  // namespace
+
+int XmlDatabase::EditFile() {
+  return EditPath0(this, __func__, /*keep_content=*/true);
+}
+
+int XmlDatabase::EditFileToReplaceContent() {
+  return EditPath0(this, "EditFile", /*keep_content=*/false);
 }
 
 int XmlDatabase::SaveAndCloseFile() {

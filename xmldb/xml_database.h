@@ -77,6 +77,12 @@ class VELK_EXPORT XmlDatabase {
   // "<name>.unreadable-<n>" (the library never removes it). Anything else
   // at path 0 that does not load fails the edit ("Failed to load file").
   int EditFile();
+  // EditFile for an edit that replaces everything the root element holds
+  // (AddModes): the same verdicts, messages and new document or kept file,
+  // but the root's content is never parsed, and the root is loaded without
+  // children. What lies outside the root's content is kept as EditFile
+  // keeps it.
+  int EditFileToReplaceContent();
   // Writes the document to path 0 and releases it: 0 or -22. The whole text
   // goes to a temporary file beside path 0 (beside the final target when
   // path 0 is a symbolic link) that is synced and renamed over it, so the

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -141,24 +142,52 @@ int CheckedSource::Seek(void* cookie, Offset* offset, int whence) {
   return 0;
 }
 
+// Opens the file at `device_path` for one read: true with its descriptor
+// (which the caller closes) and its size, or false with the verdict.
+bool OpenRegularFile(const char* device_path, int* fd, long long* size,
+                     XmlLoadResult* verdict, const char** reason) {
+  *fd = velk::platform::OpenForReading(device_path);
+  if (*fd < 0) {
+    *verdict = XmlLoadResult::kUnreadable;
+    return false;
+  }
+  struct stat st;
+  if (fstat(*fd, &st) != 0) {
+    *verdict = XmlLoadResult::kUnreadable;
+  } else if (!S_ISREG(st.st_mode)) {
+    // A FIFO would block the reader (and the service's lock) until a
+    // writer came; a device or a directory is no calibration file either.
+    *verdict = Refused(kNotRegular, reason);
+  } else if (static_cast<unsigned long long>(st.st_size) > kMaxXmlFileSize) {
+    *verdict = Refused(kTooLarge, reason);
+  } else {
+    *size = st.st_size;
+    return true;
+  }
+  ::close(*fd);
+  return false;
+}
+
+// The verdict on a text the tokenizer refused.
+XmlLoadResult FaultResult(MarkupFault fault, const char** reason) {
+  if (ParserRefusesToo(fault)) return XmlLoadResult::kMalformed;
+  return Refused(MarkupFaultText(fault), reason);
+}
+
 }  // namespace
 
 XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
                           const char** reason) {
-  const int fd = velk::platform::OpenForReading(device_path);
-  if (fd < 0) return XmlLoadResult::kUnreadable;
+  int fd = -1;
+  long long size = 0;
+  XmlLoadResult verdict;
+  if (!OpenRegularFile(device_path, &fd, &size, &verdict, reason))
+    return verdict;
   DescriptorCloser closer{fd};
-  struct stat st;
-  if (fstat(fd, &st) != 0) return XmlLoadResult::kUnreadable;
-  // A FIFO would block the reader (and the service's lock) until a writer
-  // came; a device or a directory is no calibration file either.
-  if (!S_ISREG(st.st_mode)) return Refused(kNotRegular, reason);
-  if (static_cast<unsigned long long>(st.st_size) > kMaxXmlFileSize)
-    return Refused(kTooLarge, reason);
 
   CheckedSource source;
   source.fd = fd;
-  source.size = st.st_size;
+  source.size = size;
   cookie_io_functions_t io = {};
   io.read = &CheckedSource::Read;
   io.seek = &CheckedSource::Seek;
@@ -174,16 +203,65 @@ XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
   const tinyxml2::XMLError error = doc->LoadFile(fp);
   std::fclose(fp);
 
-  if (source.fault != MarkupFault::kNone) {
-    if (ParserRefusesToo(source.fault)) return XmlLoadResult::kMalformed;
-    return Refused(MarkupFaultText(source.fault), reason);
-  }
+  if (source.fault != MarkupFault::kNone)
+    return FaultResult(source.fault, reason);
   // Parsed text that did not all pass the check is never taken.
   if (error == tinyxml2::XML_SUCCESS && !source.finished) {
     doc->Clear();
     return XmlLoadResult::kUnreadable;
   }
   return ParseResult(error);
+}
+
+XmlLoadResult LoadXmlFileWithoutFirstElementContent(const char* device_path,
+                                                    tinyxml2::XMLDocument* doc,
+                                                    const char** reason) {
+  int fd = -1;
+  long long size = 0;
+  XmlLoadResult verdict;
+  if (!OpenRegularFile(device_path, &fd, &size, &verdict, reason))
+    return verdict;
+  DescriptorCloser closer{fd};
+
+  // The whole text, read once and checked piece by piece as it comes in.
+  const size_t length = static_cast<size_t>(size);
+  std::unique_ptr<char[]> text(new (std::nothrow) char[length + 1]);
+  if (text == nullptr) return XmlLoadResult::kUnreadable;
+  MarkupTokenizer tokenizer;
+  MarkupFault fault = MarkupFault::kNone;
+  size_t done = 0;
+  while (done < length && fault == MarkupFault::kNone) {
+    const size_t piece =
+        length - done < kPieceSize ? length - done : kPieceSize;
+    ssize_t n;
+    do {
+      n = ::pread(fd, text.get() + done, piece, static_cast<off_t>(done));
+    } while (n < 0 && errno == EINTR);
+    // An error, or a file cut short since it was measured.
+    if (n <= 0) return XmlLoadResult::kUnreadable;
+    fault = tokenizer.Feed(text.get() + done, static_cast<size_t>(n));
+    done += static_cast<size_t>(n);
+  }
+  if (fault == MarkupFault::kNone) fault = tokenizer.Finish();
+  if (fault != MarkupFault::kNone) return FaultResult(fault, reason);
+  text[length] = '\0';
+
+  // What the parser is given is the checked text with the content of the
+  // first element cut out, so that its bytes are never parsed. Whatever
+  // the tokenizer accepts, the parser loads, but for nesting near the
+  // parser's own bound, which the parser counts its own way: such a text
+  // is parsed whole, and the parser decides.
+  size_t parsed = length;
+  unsigned long long begin = 0;
+  unsigned long long end = 0;
+  if (tokenizer.max_depth() + kParserNestingMargin <
+          static_cast<size_t>(TINYXML2_MAX_ELEMENT_DEPTH) &&
+      tokenizer.FirstElementContent(&begin, &end)) {
+    std::memmove(text.get() + begin, text.get() + end,
+                 length - static_cast<size_t>(end));
+    parsed = length - static_cast<size_t>(end - begin);
+  }
+  return ParseResult(doc->Parse(text.get(), parsed));
 }
 
 }  // namespace orv

@@ -29,6 +29,16 @@ enum class XmlLoadResult {
 XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
                           const char** reason);
 
+// The same verdict as LoadXmlFile on the same file, for an edit that
+// replaces what the first element holds: the text is read and checked
+// whole, then parsed without the content of its first element, which then
+// has no children. Everything outside that content (declaration, comments,
+// the first element's own tag and attributes, what follows it) is in the
+// document as LoadXmlFile would put it there.
+XmlLoadResult LoadXmlFileWithoutFirstElementContent(const char* device_path,
+                                                    tinyxml2::XMLDocument* doc,
+                                                    const char** reason);
+
 }  // namespace orv
 
 #endif  // VELK_XMLDB_XML_LOADER_H_

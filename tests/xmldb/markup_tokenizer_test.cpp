@@ -236,5 +236,42 @@ TEST(MarkupTokenizerCountTest, BoundsElementsAndAttributesOfTheFile) {
             MarkupFault::kTooManyAttributes);
 }
 
+// The content of the first element at the top level, as the tokenizer
+// places it, with the text cut at `cut`; "-" when it reports none.
+std::string FirstContent(const std::string& text, size_t cut) {
+  orv::MarkupTokenizer tokenizer;
+  tokenizer.Feed(text.data(), cut);
+  tokenizer.Feed(text.data() + cut, text.size() - cut);
+  if (tokenizer.Finish() != MarkupFault::kNone) return "refused";
+  unsigned long long begin = 0;
+  unsigned long long end = 0;
+  if (!tokenizer.FirstElementContent(&begin, &end)) return "-";
+  return text.substr(begin, end - begin);
+}
+
+TEST(MarkupTokenizerCountTest, PlacesTheFirstElementsContent) {
+  const struct {
+    std::string text;
+    std::string content;
+  } cases[] = {
+      {"<C>abc</C>", "abc"},
+      {"\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- <C>x</C> -->\n<C a='>'>\n"
+       "<M><C>in</C></M>\n</C >\n<!-- after -->",
+       "\n<M><C>in</C></M>\n"},
+      {"<C><!-- </C> --><![CDATA[</C>]]><e a='C>'/></C>",
+       "<!-- </C> --><![CDATA[</C>]]><e a='C>'/>"},
+      {"<C></C><D>x</D>", ""},
+      {"<C/>", "-"},
+      {"<C/><D>x</D>", "-"},
+      {"<!-- only -->", "-"},
+  };
+  for (const auto& c : cases) {
+    for (size_t cut = 0; cut <= c.text.size(); ++cut) {
+      EXPECT_EQ(FirstContent(c.text, cut), c.content)
+          << c.text << " cut at " << cut;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velk::test
