@@ -3,10 +3,12 @@
 // process, and once per fresh process as the display process makes it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bench/benchmarks.h"
@@ -122,25 +124,6 @@ void Floor(benchmark::State& state, const CorpusSize* size, bool texts) {
   state.counters["peak_heap_bytes"] = static_cast<double>(heap.peak_bytes);
 }
 
-// The first call of a process: each iteration starts a child that makes
-// the one call and reports its time. The child's start, its loading of the
-// libraries and its exit are not timed. `env` holds the settings the child
-// gets beside this process's environment.
-void FirstCall(benchmark::State& state, const CorpusSize* size,
-               const char* kind, const std::vector<std::string>* env) {
-  const std::vector<std::string> args{size->root, size->generic_path,
-                                      size->factory_path};
-  for (auto _ : state) {
-    double seconds = 0;
-    if (!RunChild(kind, args, *env, &seconds)) {
-      state.SkipWithError("the child did not report a time");
-      break;
-    }
-    state.SetIterationTime(seconds);
-  }
-  state.SetBytesProcessed(state.iterations() * size->total_bytes());
-}
-
 constexpr char kFirstInit[] = "init";
 constexpr char kFirstFloor[] = "floor";
 // The steps of a first Init, each once in a fresh process of its own.
@@ -150,24 +133,107 @@ constexpr char kFirstStorages[] = "storages";
 
 // The environments the first calls are measured in: the benchmark's own,
 // and two allocator settings a caller can give the display process (glibc;
-// other C libraries ignore them). "Huge": malloc asks for transparent huge
-// pages for its heap and its mapped blocks (glibc 2.35 and later). "Reuse":
+// other C libraries ignore them). "huge": malloc asks for transparent huge
+// pages for its heap and its mapped blocks (glibc 2.35 and later). "reuse":
 // a fixed mapping threshold of 32 MB and a trim threshold of 64 MB, so that
 // blocks up to 32 MB come from the heap and what is freed stays there for
 // the next allocation instead of going back to the kernel: the generic
 // file's buffer, freed before the factory file is read, then holds the
-// factory file's. The suffix goes into the benchmark's name.
+// factory file's.
 struct FirstCallSetting {
-  const char* suffix;
+  const char* suffix;  // of the counters' names
   std::vector<std::string> env;
 };
 const FirstCallSetting kFirstCallSettings[] = {
     {"", {}},
-    {"Huge", {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}},
-    {"Reuse",
+    {"_huge", {"GLIBC_TUNABLES=glibc.malloc.hugetlb=1"}},
+    {"_reuse",
      {"GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:"
       "glibc.malloc.trim_threshold=67108864"}},
 };
+
+// One child of an iteration: its kind and setting.
+struct FirstCallChild {
+  const char* kind;
+  const FirstCallSetting* setting;
+  std::string label() const { return kind + std::string(setting->suffix); }
+};
+
+// Every step of a first Init in the benchmark's own environment, and Init
+// and the floor in each of the caller's settings.
+std::vector<FirstCallChild> FirstCallChildren() {
+  std::vector<FirstCallChild> children;
+  for (const char* kind : {kFirstLoad, kFirstCheckedLoad, kFirstFloor,
+                           kFirstStorages, kFirstInit}) {
+    children.push_back({kind, &kFirstCallSettings[0]});
+  }
+  for (size_t i = 1; i < std::size(kFirstCallSettings); ++i) {
+    children.push_back({kFirstFloor, &kFirstCallSettings[i]});
+    children.push_back({kFirstInit, &kFirstCallSettings[i]});
+  }
+  return children;
+}
+
+// The first calls of a process: each iteration starts one child per entry
+// of FirstCallChildren, each making its one call and reporting its time,
+// in an order drawn afresh for every iteration (from a fixed seed), so that
+// no child always follows the same other one. The child's
+// start, its loading of the libraries and its exit are not timed. The
+// children of one iteration run within moments of each other, so that a
+// change in the machine's speed reaches all of them alike. Reported for
+// each child: its mean time ("<label>_ms"), the mean of its time over the
+// floor's of its setting in the same iteration ("<label>_over_floor"), and
+// for the caller's settings the mean over the same kind's time in the
+// benchmark's own environment ("<label>_over_plain"). The iteration's time
+// is that of Init in the benchmark's own environment.
+void FirstCalls(benchmark::State& state, const CorpusSize* size) {
+  const std::vector<std::string> args{size->root, size->generic_path,
+                                      size->factory_path};
+  const std::vector<FirstCallChild> children = FirstCallChildren();
+  const size_t count = children.size();
+  std::vector<double> total(count, 0), over_floor(count, 0),
+      over_plain(count, 0);
+  std::vector<size_t> order(count);
+  for (size_t i = 0; i < count; ++i) order[i] = i;
+  std::mt19937 shuffle_from(20261223);
+  auto find = [&](const char* kind, const FirstCallSetting* setting) {
+    for (size_t i = 0; i < count; ++i) {
+      if (children[i].kind == kind && children[i].setting == setting) return i;
+    }
+    return count;
+  };
+  for (auto _ : state) {
+    std::vector<double> seconds(count, 0);
+    std::shuffle(order.begin(), order.end(), shuffle_from);
+    for (const size_t i : order) {
+      if (!RunChild(children[i].kind, args, children[i].setting->env,
+                    &seconds[i])) {
+        state.SkipWithError("a child did not report a time");
+        return;
+      }
+    }
+    for (size_t i = 0; i < count; ++i) {
+      const FirstCallChild& c = children[i];
+      total[i] += seconds[i];
+      over_floor[i] += seconds[i] / seconds[find(kFirstFloor, c.setting)];
+      over_plain[i] +=
+          seconds[i] / seconds[find(c.kind, &kFirstCallSettings[0])];
+    }
+    state.SetIterationTime(seconds[find(kFirstInit, &kFirstCallSettings[0])]);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const std::string label = children[i].label();
+    const auto mean = benchmark::Counter::kAvgIterations;
+    state.counters[label + "_ms"] = benchmark::Counter(total[i] * 1e3, mean);
+    state.counters[label + "_over_floor"] =
+        benchmark::Counter(over_floor[i], mean);
+    if (children[i].setting != &kFirstCallSettings[0]) {
+      state.counters[label + "_over_plain"] =
+          benchmark::Counter(over_plain[i], mean);
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * size->total_bytes());
+}
 
 }  // namespace
 
@@ -213,28 +279,9 @@ void RegisterStartup(const Corpus& corpus) {
     benchmark::RegisterBenchmark(("Load" + n).c_str(), Floor, &s, false)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    for (const FirstCallSetting& setting : kFirstCallSettings) {
-      const std::string suffix = setting.suffix + n;
-      benchmark::RegisterBenchmark(("FirstInit" + suffix).c_str(), FirstCall,
-                                   &s, kFirstInit, &setting.env)
-          ->Unit(benchmark::kMillisecond)
-          ->UseManualTime();
-      benchmark::RegisterBenchmark(("FirstFloor" + suffix).c_str(), FirstCall,
-                                   &s, kFirstFloor, &setting.env)
-          ->Unit(benchmark::kMillisecond)
-          ->UseManualTime();
-    }
-    // The steps in the benchmark's own environment only.
-    const std::pair<const char*, const char*> steps[] = {
-        {"FirstLoad", kFirstLoad},
-        {"FirstCheckedLoad", kFirstCheckedLoad},
-        {"FirstStorages", kFirstStorages}};
-    for (const auto& [family, kind] : steps) {
-      benchmark::RegisterBenchmark((family + n).c_str(), FirstCall, &s, kind,
-                                   &kFirstCallSettings[0].env)
-          ->Unit(benchmark::kMillisecond)
-          ->UseManualTime();
-    }
+    benchmark::RegisterBenchmark(("First" + n).c_str(), FirstCalls, &s)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
   }
 }
 

@@ -137,23 +137,34 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
                    Fmt("%.1f", peak / 1e6), Fmt("%.2f", peak / files)});
   }
 
+  // The first calls: each kind's mean time, and its mean over the floor's
+  // in the same iteration, of family "First<setting>/<modes>".
+  auto first_ms = [&](const std::string& family, const char* kind) {
+    return counter(family, std::string(kind) + "_ms");
+  };
+  auto over_floor = [&](const std::string& family, const char* kind) {
+    return counter(family, std::string(kind) + "_over_floor");
+  };
+
   out << "\nFirst call: Init and the floor once in a fresh process, a child "
-         "per repetition, beside the warm figures above.\n\n";
+         "each, one after the other in every iteration, beside the warm "
+         "figures above; the ratio to the first floor is the mean of the "
+         "ratios within an iteration.\n\n";
   PrintRow(out, {"modes", "first Init", "first floor", "first Init/first floor",
                  "first Init/Init", "first floor/floor"});
   PrintRule(out, 6);
   for (const CorpusSize& s : corpus.sizes()) {
     const std::string n = "/" + std::to_string(s.modes);
-    const double first_init = seconds("FirstInit" + n);
-    const double first_floor = seconds("FirstFloor" + n);
-    if (!std::isnan(first_init / first_floor)) {
+    const std::string family = "First" + n;
+    const double first_init = first_ms(family, "init") / 1e3;
+    const double first_floor = first_ms(family, "floor") / 1e3;
+    const double ratio = over_floor(family, "init");
+    if (!std::isnan(ratio)) {
       first_measured = true;
-      first_met =
-          first_met && first_init / first_floor <= kFirstInitOverFirstFloor;
+      first_met = first_met && ratio <= kFirstInitOverFirstFloor;
     }
     PrintRow(out, {std::to_string(s.modes), Fmt("%.1f", first_init * 1e3),
-                   Fmt("%.1f", first_floor * 1e3),
-                   Fmt("%.2f", first_init / first_floor),
+                   Fmt("%.1f", first_floor * 1e3), Fmt("%.2f", ratio),
                    Fmt("%.2f", first_init / seconds("Init" + n)),
                    Fmt("%.2f", first_floor / seconds("Floor" + n))});
   }
@@ -169,41 +180,43 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
                  "reuse/plain first Init"});
   PrintRule(out, 9);
   for (const CorpusSize& s : corpus.sizes()) {
-    const std::string n = "/" + std::to_string(s.modes);
-    const double first_init = seconds("FirstInit" + n);
+    const std::string family = "First/" + std::to_string(s.modes);
     std::vector<std::string> row{std::to_string(s.modes)};
-    for (const char* setting : {"Huge", "Reuse"}) {
-      const double init = seconds(std::string("FirstInit") + setting + n);
-      const double floor = seconds(std::string("FirstFloor") + setting + n);
-      row.push_back(Fmt("%.1f", init * 1e3));
-      row.push_back(Fmt("%.1f", floor * 1e3));
-      row.push_back(Fmt("%.2f", init / floor));
-      row.push_back(Fmt("%.2f", init / first_init));
+    for (const char* setting : {"huge", "reuse"}) {
+      const std::string init = std::string("init_") + setting;
+      const std::string floor = std::string("floor_") + setting;
+      row.push_back(Fmt("%.1f", first_ms(family, init.c_str())));
+      row.push_back(Fmt("%.1f", first_ms(family, floor.c_str())));
+      row.push_back(Fmt("%.2f", over_floor(family, init.c_str())));
+      row.push_back(Fmt("%.2f", counter(family, init + "_over_plain")));
     }
     PrintRow(out, row);
   }
 
-  out << "\nThe steps of a first Init, each once in a fresh process: "
-         "TinyXML-2's bare load of both files, the library's checked load of "
-         "them (no modes read), the floor (bare load and GetText of every "
-         "payload), both storages reading their modes, and Init (the same, "
-         "then merge and conversion).\n\n";
+  out << "\nThe steps of a first Init, each once in a fresh process, one "
+         "after the other in every iteration: TinyXML-2's bare load of both "
+         "files, the library's checked load of them (no modes read), the "
+         "floor (bare load and GetText of every payload), both storages "
+         "reading their modes, and Init (the same, then merge and "
+         "conversion). Ratios from the means of the ratios to the floor "
+         "within an iteration.\n\n";
   PrintRow(out, {"modes", "first load", "first checked load", "first floor",
                  "first storages", "first Init", "checked load/load",
                  "storages/floor", "Init/storages"});
   PrintRule(out, 9);
   for (const CorpusSize& s : corpus.sizes()) {
-    const std::string n = "/" + std::to_string(s.modes);
-    const double load = seconds("FirstLoad" + n);
-    const double checked = seconds("FirstCheckedLoad" + n);
-    const double floor = seconds("FirstFloor" + n);
-    const double storages = seconds("FirstStorages" + n);
-    const double init = seconds("FirstInit" + n);
-    PrintRow(out, {std::to_string(s.modes), Fmt("%.1f", load * 1e3),
-                   Fmt("%.1f", checked * 1e3), Fmt("%.1f", floor * 1e3),
-                   Fmt("%.1f", storages * 1e3), Fmt("%.1f", init * 1e3),
-                   Fmt("%.2f", checked / load), Fmt("%.2f", storages / floor),
-                   Fmt("%.2f", init / storages)});
+    const std::string family = "First/" + std::to_string(s.modes);
+    PrintRow(out,
+             {std::to_string(s.modes), Fmt("%.1f", first_ms(family, "load")),
+              Fmt("%.1f", first_ms(family, "checked")),
+              Fmt("%.1f", first_ms(family, "floor")),
+              Fmt("%.1f", first_ms(family, "storages")),
+              Fmt("%.1f", first_ms(family, "init")),
+              Fmt("%.2f",
+                  over_floor(family, "checked") / over_floor(family, "load")),
+              Fmt("%.2f", over_floor(family, "storages")),
+              Fmt("%.2f", over_floor(family, "init") /
+                              over_floor(family, "storages"))});
   }
 
   out << "\nSaving: SaveModes of the generic file's modes through a host "
