@@ -15,15 +15,16 @@ namespace velk::bench {
 // storages reading their file), the TinyXML-2 floor (load plus every
 // payload text read) and the bare load: "Init", "Storages", "Floor",
 // "Load".
-// The same Init and floor once per fresh process, a child per iteration:
-// "FirstInit", "FirstFloor"; and so again with the C library's malloc
-// asking for transparent huge pages: "FirstInitHuge", "FirstFloorHuge".
+// The first calls of a process, "First": Init, the floor and the steps
+// between them, each once in a fresh child, and Init and the floor again
+// under the allocator settings a caller can give the process; one counter
+// per call and setting.
 void RegisterStartup(const Corpus& corpus);
 
-// The child's side of "FirstInit" and "FirstFloor": `kind` "init" or
-// "floor", `args` the filesystem root and the device paths of the generic
-// and the factory file. Makes the one call, reports its time to the parent
-// and returns the exit status.
+// The child's side of "First": `kind` "init", "floor", "load", "checked"
+// or "storages", `args` the filesystem root and the device paths of the
+// generic and the factory file. Makes the one call, reports its time to
+// the parent and returns the exit status.
 int RunStartupChild(const std::string& kind,
                     const std::vector<std::string>& args);
 
