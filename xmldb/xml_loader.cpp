@@ -40,11 +40,6 @@ XmlLoadResult ParseResult(tinyxml2::XMLError error) {
   }
 }
 
-struct DescriptorCloser {
-  int fd;
-  ~DescriptorCloser() { ::close(fd); }
-};
-
 // The file as the parser reads it: one regular file, read once, each piece
 // checked by the tokenizer before the parser gets it, so that the parser
 // sees exactly the bytes the check has passed. Nothing beyond the size
@@ -142,31 +137,37 @@ int CheckedSource::Seek(void* cookie, Offset* offset, int whence) {
   return 0;
 }
 
-// Opens the file at `device_path` for one read: true with its descriptor
-// (which the caller closes) and its size, or false with the verdict.
-bool OpenRegularFile(const char* device_path, int* fd, long long* size,
-                     XmlLoadResult* verdict, const char** reason) {
-  *fd = velk::platform::OpenForReading(device_path);
-  if (*fd < 0) {
-    *verdict = XmlLoadResult::kUnreadable;
-    return false;
+// The file at a device path, opened for one read and closed when this
+// goes: `opened` with its descriptor and size, or not with the verdict.
+struct RegularFile {
+  RegularFile(const char* device_path, const char** reason) {
+    fd = velk::platform::OpenForReading(device_path);
+    if (fd < 0) return;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      verdict = XmlLoadResult::kUnreadable;
+    } else if (!S_ISREG(st.st_mode)) {
+      // A FIFO would block the reader (and the service's lock) until a
+      // writer came; a device or a directory is no calibration file either.
+      verdict = Refused(kNotRegular, reason);
+    } else if (static_cast<unsigned long long>(st.st_size) > kMaxXmlFileSize) {
+      verdict = Refused(kTooLarge, reason);
+    } else {
+      size = st.st_size;
+      opened = true;
+    }
   }
-  struct stat st;
-  if (fstat(*fd, &st) != 0) {
-    *verdict = XmlLoadResult::kUnreadable;
-  } else if (!S_ISREG(st.st_mode)) {
-    // A FIFO would block the reader (and the service's lock) until a
-    // writer came; a device or a directory is no calibration file either.
-    *verdict = Refused(kNotRegular, reason);
-  } else if (static_cast<unsigned long long>(st.st_size) > kMaxXmlFileSize) {
-    *verdict = Refused(kTooLarge, reason);
-  } else {
-    *size = st.st_size;
-    return true;
+  ~RegularFile() {
+    if (fd >= 0) ::close(fd);
   }
-  ::close(*fd);
-  return false;
-}
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+
+  int fd = -1;
+  long long size = 0;
+  bool opened = false;
+  XmlLoadResult verdict = XmlLoadResult::kUnreadable;
+};
 
 // The verdict on a text the tokenizer refused.
 XmlLoadResult FaultResult(MarkupFault fault, const char** reason) {
@@ -178,16 +179,12 @@ XmlLoadResult FaultResult(MarkupFault fault, const char** reason) {
 
 XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
                           const char** reason) {
-  int fd = -1;
-  long long size = 0;
-  XmlLoadResult verdict;
-  if (!OpenRegularFile(device_path, &fd, &size, &verdict, reason))
-    return verdict;
-  DescriptorCloser closer{fd};
+  const RegularFile file(device_path, reason);
+  if (!file.opened) return file.verdict;
 
   CheckedSource source;
-  source.fd = fd;
-  source.size = size;
+  source.fd = file.fd;
+  source.size = file.size;
   cookie_io_functions_t io = {};
   io.read = &CheckedSource::Read;
   io.seek = &CheckedSource::Seek;
@@ -216,15 +213,11 @@ XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
 XmlLoadResult LoadXmlFileWithoutFirstElementContent(const char* device_path,
                                                     tinyxml2::XMLDocument* doc,
                                                     const char** reason) {
-  int fd = -1;
-  long long size = 0;
-  XmlLoadResult verdict;
-  if (!OpenRegularFile(device_path, &fd, &size, &verdict, reason))
-    return verdict;
-  DescriptorCloser closer{fd};
+  const RegularFile file(device_path, reason);
+  if (!file.opened) return file.verdict;
 
   // The whole text, read once and checked piece by piece as it comes in.
-  const size_t length = static_cast<size_t>(size);
+  const size_t length = static_cast<size_t>(file.size);
   std::unique_ptr<char[]> text(new (std::nothrow) char[length + 1]);
   if (text == nullptr) return XmlLoadResult::kUnreadable;
   MarkupTokenizer tokenizer;
@@ -235,7 +228,7 @@ XmlLoadResult LoadXmlFileWithoutFirstElementContent(const char* device_path,
         length - done < kPieceSize ? length - done : kPieceSize;
     ssize_t n;
     do {
-      n = ::pread(fd, text.get() + done, piece, static_cast<off_t>(done));
+      n = ::pread(file.fd, text.get() + done, piece, static_cast<off_t>(done));
     } while (n < 0 && errno == EINTR);
     // An error, or a file cut short since it was measured.
     if (n <= 0) return XmlLoadResult::kUnreadable;
