@@ -44,15 +44,15 @@ tinyxml2::XMLDocument* NewDocument() {
       tinyxml2::XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE);
 }
 
-// Loads `path` into `doc`. A file refused by the loader's checks is named
-// in an error of operation `op`; a missing or malformed file is passed over
-// quietly, as the caller moves on or creates it.
 // LoadXmlFile, or the loader of an edit that replaces the first element's
 // content.
 using XmlLoader = XmlLoadResult (*)(const char* device_path,
                                     tinyxml2::XMLDocument* doc,
                                     const char** reason);
 
+// Loads `path` into `doc` with `loader`. A file refused by the loader's
+// checks is named in an error of operation `op`; a missing or malformed
+// file is passed over quietly, as the caller moves on or creates it.
 XmlLoadResult LoadPath(const char* op, const char* path,
                        tinyxml2::XMLDocument* doc,
                        XmlLoader loader = &LoadXmlFile) {

@@ -40,6 +40,16 @@ XmlLoadResult ParseResult(tinyxml2::XMLError error) {
   }
 }
 
+// Up to `size` bytes of `fd` from `offset`, as pread gives them, read
+// again when a signal interrupts the read.
+ssize_t ReadAt(int fd, char* buf, size_t size, long long offset) {
+  ssize_t n;
+  do {
+    n = ::pread(fd, buf, size, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 // The file as the parser reads it: one regular file, read once, each piece
 // checked by the tokenizer before the parser gets it, so that the parser
 // sees exactly the bytes the check has passed. Nothing beyond the size
@@ -86,10 +96,7 @@ ssize_t CheckedSource::Read(void* cookie, char* buf, size_t size) {
     // The parser asks for the whole file at once; read and check it in
     // pieces that stay in the cache between the two.
     const size_t piece = want - done < kPieceSize ? want - done : kPieceSize;
-    ssize_t n;
-    do {
-      n = ::pread(s->fd, buf + done, piece, static_cast<off_t>(s->position));
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = ReadAt(s->fd, buf + done, piece, s->position);
     if (n < 0 && done == 0) return -1;
     if (n <= 0) break;  // a file cut short ends early: a short read
     s->position += n;
@@ -226,10 +233,8 @@ XmlLoadResult LoadXmlFileWithoutFirstElementContent(const char* device_path,
   while (done < length && fault == MarkupFault::kNone) {
     const size_t piece =
         length - done < kPieceSize ? length - done : kPieceSize;
-    ssize_t n;
-    do {
-      n = ::pread(file.fd, text.get() + done, piece, static_cast<off_t>(done));
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n =
+        ReadAt(file.fd, text.get() + done, piece, static_cast<long long>(done));
     // An error, or a file cut short since it was measured.
     if (n <= 0) return XmlLoadResult::kUnreadable;
     fault = tokenizer.Feed(text.get() + done, static_cast<size_t>(n));
