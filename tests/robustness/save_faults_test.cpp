@@ -290,6 +290,72 @@ TEST_P(SaveFaultTest, MissingDirectory) {
   EXPECT_FALSE(root_.Exists(kDir));
 }
 
+// A file behind a device-style absolute link ("/data/...", inside the
+// tree): every operation reads and writes the link's target under the
+// root, as the same operation on the plain file would, keeps its permission
+// bits, and leaves the link a link.
+TEST_P(SaveFaultTest, ThroughAnAbsoluteLink) {
+  ASSERT_EQ(GetParam().run(), 0);
+  const std::string fresh = root_.ReadFile(GetParam().file);
+  const std::string real = std::string(kDir) + "/real.xml";
+  root_.WriteFile(real, old_);
+  ASSERT_EQ(::chmod(root_.Host(real).c_str(), 0640), 0);
+  const std::string link = root_.Host(GetParam().file);
+  ASSERT_EQ(::unlink(link.c_str()), 0);
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+
+  ASSERT_EQ(GetParam().run(), 0);
+  EXPECT_EQ(root_.ReadFile(real), fresh);
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(root_.Host(real).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  const std::string name = Basename(GetParam().file);
+  EXPECT_EQ(root_.ListDir(kDir),
+            name < "real.xml" ? name + " real.xml" : "real.xml " + name);
+}
+
+// Links that lead out of the tree: a relative one climbing above the root
+// (refused, naming the link), and an absolute directory link written for
+// the host (taken under the root, where it leads nowhere). Nothing is
+// created outside the tree, and the operation fails with its error.
+TEST_P(SaveFaultTest, LinksLeadingOutOfTheTree) {
+  const std::string tree = root_.dir() + "/tree";
+  const std::string outside = root_.dir() + "/outside";
+  std::filesystem::create_directories(tree + kDir);
+  std::filesystem::create_directories(outside);
+  velk::platform::SetSysroot(tree);
+  const std::string link = tree + GetParam().file;
+  const struct {
+    const char* name;
+    std::string target;
+    std::string at;
+    std::string cause;
+  } cases[] = {
+      {"relative link above the root", "../../../../outside/created.xml", link,
+       std::string("the link ") + GetParam().file +
+           " -> ../../../../outside/created.xml leads out of the root " + tree},
+      {"absolute directory link", outside, tree + kDir,
+       "(reached through the link /data/vendor/display -> " + outside + ")"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(tree + kDir);
+    std::filesystem::create_directories(tree + "/data/vendor");
+    if (c.at == link) std::filesystem::create_directories(tree + kDir);
+    ASSERT_EQ(::symlink(c.target.c_str(), c.at.c_str()), 0) << c.name;
+    velk::test::CaptureDebugHandler log;
+    EXPECT_EQ(GetParam().run(), -22) << c.name;
+    bool named = false;
+    for (const std::string& e : GetParam().errors) named |= log.Has('E', e);
+    EXPECT_TRUE(named) << c.name << ": none of the storage's errors";
+    EXPECT_TRUE(log.Has('E', c.cause))
+        << c.name << ": no error naming " << c.cause;
+    EXPECT_TRUE(std::filesystem::is_empty(outside)) << c.name;
+  }
+  velk::platform::SetSysroot(root_.dir());
+}
+
 // Lets another user reach the directories of the temporary root, and
 // gives the file (not its folder) to the user the saves run as.
 void GiveFileToSaver(const velk::test::TempRoot& root, const char* file) {
