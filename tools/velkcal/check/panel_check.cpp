@@ -1,9 +1,9 @@
 // Checking a file, or a panel's set of files.
 #include "tools/velkcal/check/panel_check.h"
 
-#include "platform/fs.h"
 #include "tools/velkcal/check/service_view.h"
 #include "tools/velkcal/formats/calibration/file_check.h"
+#include "tools/velkcal/model/panel_files.h"
 #include "tools/velkcal/model/panel_model.h"
 #include "tools/velkcal/support/files.h"
 
@@ -58,8 +58,7 @@ bool CheckPanel(const std::string& panel, LogCapture* logs,
     }
     report.path = file->path;
     std::string content;
-    if (!ReadRegularFile(velk::platform::HostPath(file->path.c_str()), &content,
-                         &report.read_error)) {
+    if (!ReadDeviceFile(file->path, &content, &report.read_error)) {
       reports->push_back(report);
       continue;
     }

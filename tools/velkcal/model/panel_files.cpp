@@ -36,6 +36,12 @@ std::vector<std::string> CandidatePaths(orv::FileType type,
   return paths;
 }
 
+bool ReadDeviceFile(const std::string& device_path, std::string* content,
+                    std::string* error) {
+  return ReadOpenedFile(velk::platform::OpenForReading(device_path.c_str()),
+                        content, error);
+}
+
 std::string ExistingPath(orv::FileType type, const std::string& panel) {
   for (const std::string& path : CandidatePaths(type, panel)) {
     struct stat st;
@@ -48,8 +54,7 @@ std::string WhyUnreadable(const std::string& device_path, FileKind kind,
                           const LogCapture& logs, size_t mark) {
   std::string content;
   std::string error;
-  if (!ReadRegularFile(velk::platform::HostPath(device_path.c_str()), &content,
-                       &error)) {
+  if (!ReadDeviceFile(device_path, &content, &error)) {
     return error;
   }
   std::vector<Finding> findings = CheckCalibration(content, kind);
