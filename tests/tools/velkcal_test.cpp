@@ -1551,6 +1551,7 @@ TEST_F(VelkcalTest, SaveNamesTheCauseOfAFailure) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    root_.WriteFile(kUser, before);
     velk::test::ChildResult child = velk::test::RunInChild([&]() {
       std::string failures;
       if (c.full_disk) {
@@ -1591,6 +1592,10 @@ TEST_F(VelkcalTest, SaveNamesTheCauseOfAFailure) {
     });
     ::chmod(dir.c_str(), 0755);
     ::chmod(user.c_str(), 0644);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
+      ASSERT_EQ(::chown(user.c_str(), 0, 0), 0);
+    }
     if (child.text == "skip") {
       std::printf("skipped %s: cannot mount a tmpfs here\n", c.name);
       continue;
