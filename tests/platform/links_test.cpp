@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,21 @@ class LinksTest : public ::testing::Test {
     return n < 0 ? "read failed" : std::string(text);
   }
 
+  // Runs `swap` at the first call of the layer, after that call resolved
+  // its path and before it acts (where the hook runs); the flag says it
+  // ran. A failing swap fails the call.
+  const bool& SwapOnFirstCall(std::function<int()> swap) {
+    swapped_ = false;
+    fs::SetFaultHook([this, swap](fs::FsOp, const std::string&) {
+      if (swapped_) return 0;
+      swapped_ = true;
+      return swap() == 0 ? 0 : EIO;
+    });
+    return swapped_;
+  }
+
   velk::test::TempRoot base_;
+  bool swapped_ = false;
   std::string tree_;
   std::string outside_;
 };
@@ -175,16 +190,9 @@ TEST_F(LinksTest, CallsOnALinkActOnTheLinkOrOnItsTargetUnderTheRoot) {
 // followed out of the root: the call resolves again, under the root.
 TEST_F(LinksTest, ALinkSwappedInWhileACallRunsStaysUnderTheRoot) {
   const std::string file = tree_ + "/d/f.xml";
-  bool swapped = false;
-  fs::SetFaultHook([&](fs::FsOp, const std::string&) {
-    if (!swapped) {
-      swapped = true;
-      std::remove(file.c_str());
-      if (::symlink((outside_ + "/f.xml").c_str(), file.c_str()) != 0) {
-        return EIO;
-      }
-    }
-    return 0;
+  const bool& swapped = SwapOnFirstCall([&] {
+    std::remove(file.c_str());
+    return ::symlink((outside_ + "/f.xml").c_str(), file.c_str());
   });
   EXPECT_EQ(Read("/d/f.xml"), "errno " + std::to_string(ENOENT));
   EXPECT_TRUE(swapped);
@@ -194,14 +202,9 @@ TEST_F(LinksTest, ALinkSwappedInWhileACallRunsStaysUnderTheRoot) {
 // the call acts inside the directory it holds, not outside.
 TEST_F(LinksTest, ADirectorySwappedWhileACallRunsIsNotLeft) {
   const std::string dir = tree_ + "/d";
-  bool swapped = false;
-  fs::SetFaultHook([&](fs::FsOp, const std::string&) {
-    if (!swapped) {
-      swapped = true;
-      std::filesystem::rename(dir, tree_ + "/moved");
-      if (::symlink(outside_.c_str(), dir.c_str()) != 0) return EIO;
-    }
-    return 0;
+  const bool& swapped = SwapOnFirstCall([&] {
+    std::filesystem::rename(dir, tree_ + "/moved");
+    return ::symlink(outside_.c_str(), dir.c_str());
   });
   const int fd = fs::Open("/d/f.xml", O_WRONLY | O_TRUNC | O_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
@@ -209,7 +212,6 @@ TEST_F(LinksTest, ADirectorySwappedWhileACallRunsIsNotLeft) {
   fs::Close(fd);
   EXPECT_TRUE(swapped);
   fs::SetFaultHook(nullptr);
-  std::string out;
   FILE* f = std::fopen((outside_ + "/f.xml").c_str(), "rb");
   ASSERT_NE(f, nullptr);
   char text[8] = {};

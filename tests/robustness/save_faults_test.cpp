@@ -26,6 +26,7 @@
 #include "tests/robustness/robustness_util.h"
 #include "tests/support/capture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/escaping_links.h"
 #include "tests/support/temp_root.h"
 #include "xmldb/xml_database.h"
 
@@ -321,29 +322,10 @@ TEST_P(SaveFaultTest, ThroughAnAbsoluteLink) {
 // the host (taken under the root, where it leads nowhere). Nothing is
 // created outside the tree, and the operation fails with its error.
 TEST_P(SaveFaultTest, LinksLeadingOutOfTheTree) {
-  const std::string tree = root_.dir() + "/tree";
-  const std::string outside = root_.dir() + "/outside";
-  std::filesystem::create_directories(tree + kDir);
-  std::filesystem::create_directories(outside);
-  velk::platform::SetSysroot(tree);
-  const std::string link = tree + GetParam().file;
-  const struct {
-    const char* name;
-    std::string target;
-    std::string at;
-    std::string cause;
-  } cases[] = {
-      {"relative link above the root", "../../../../outside/created.xml", link,
-       std::string("the link ") + GetParam().file +
-           " -> ../../../../outside/created.xml leads out of the root " + tree},
-      {"absolute directory link", outside, tree + kDir,
-       "(reached through the link /data/vendor/display -> " + outside + ")"},
-  };
-  for (const auto& c : cases) {
-    std::filesystem::remove_all(tree + kDir);
-    std::filesystem::create_directories(tree + "/data/vendor");
-    if (c.at == link) std::filesystem::create_directories(tree + kDir);
-    ASSERT_EQ(::symlink(c.target.c_str(), c.at.c_str()), 0) << c.name;
+  velk::platform::SetSysroot(root_.dir() + "/tree");
+  for (const velk::test::EscapingLink& c :
+       velk::test::LinksOutOfTree(root_.dir(), GetParam().file)) {
+    ASSERT_EQ(velk::test::PlaceLink(root_.dir(), c), "") << c.name;
     velk::test::CaptureDebugHandler log;
     EXPECT_EQ(GetParam().run(), -22) << c.name;
     bool named = false;
@@ -351,7 +333,7 @@ TEST_P(SaveFaultTest, LinksLeadingOutOfTheTree) {
     EXPECT_TRUE(named) << c.name << ": none of the storage's errors";
     EXPECT_TRUE(log.Has('E', c.cause))
         << c.name << ": no error naming " << c.cause;
-    EXPECT_TRUE(std::filesystem::is_empty(outside)) << c.name;
+    EXPECT_TRUE(std::filesystem::is_empty(root_.dir() + "/outside")) << c.name;
   }
   velk::platform::SetSysroot(root_.dir());
 }

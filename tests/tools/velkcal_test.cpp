@@ -19,6 +19,7 @@
 #include "platform/properties.h"
 #include "service/velk_kez_interface.h"
 #include "tests/support/child_process.h"
+#include "tests/support/escaping_links.h"
 #include "tests/support/temp_root.h"
 #include "tests/tools/example_tree.h"
 #include "tests/tools/velkcal_json.h"
@@ -1642,28 +1643,11 @@ TEST_F(VelkcalTest, UserEditsThroughAnAbsoluteLinkChangeItsTarget) {
 // says why.
 TEST_F(VelkcalTest, UserSaveThroughALinkOutOfTheTreeSavesNothing) {
   const std::string tree = root_.dir() + "/tree";
-  const std::string outside = root_.dir() + "/outside";
   fs::copy(VELK_EXAMPLE_DIR, tree, fs::copy_options::recursive);
-  fs::create_directories(outside);
-  const std::string user = tree + kUser;
-  const std::string display = tree + "/data/vendor/display";
-  const struct {
-    const char* name;
-    std::string target;
-    std::string at;
-    std::string cause;
-  } cases[] = {
-      {"relative", "../../../../outside/created.xml", user,
-       std::string("the link ") + kUser +
-           " -> ../../../../outside/created.xml leads out of the root " + tree},
-      {"absolute directory", outside, display,
-       "(reached through the link /data/vendor/display -> " + outside + ")"},
-  };
-  for (const auto& c : cases) {
+  for (const velk::test::EscapingLink& c :
+       velk::test::LinksOutOfTree(root_.dir(), kUser)) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(display);
-    fs::create_directories(c.at == user ? display : tree + "/data/vendor");
-    ASSERT_EQ(::symlink(c.target.c_str(), c.at.c_str()), 0);
+    ASSERT_EQ(velk::test::PlaceLink(root_.dir(), c), "");
     for (bool dry : {true, false}) {
       std::vector<std::string> args = {"user",   "save", "--panel", "demo",
                                        "--mode", "1",    "--name",  "x",
@@ -1673,7 +1657,7 @@ TEST_F(VelkcalTest, UserSaveThroughALinkOutOfTheTreeSavesNothing) {
       EXPECT_EQ(r.status, 1) << dry;
       EXPECT_EQ(r.out.find("saved"), std::string::npos) << r.out;
       EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
-      EXPECT_TRUE(fs::is_empty(outside));
+      EXPECT_TRUE(fs::is_empty(root_.dir() + "/outside"));
     }
   }
 }
