@@ -1607,13 +1607,20 @@ TEST_F(VelkcalTest, SaveNamesTheCauseOfAFailure) {
 }
 
 // The user file a device-style absolute link to another file of the tree:
-// every edit reads and writes the target, which keeps its modes and bits,
+// the commands that read it as an argument read the target; every edit
+// reads and writes the target, which keeps its modes and bits,
 // and the link stays a link.
 TEST_F(VelkcalTest, UserEditsThroughAnAbsoluteLinkChangeItsTarget) {
   const std::string real = "/data/vendor/display/real.xml";
   ASSERT_EQ(::rename(Host(kUser).c_str(), Host(real).c_str()), 0);
   ASSERT_EQ(::chmod(Host(real).c_str(), 0640), 0);
   ASSERT_EQ(::symlink(real.c_str(), Host(kUser).c_str()), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", kUser},
+        std::vector<std::string>{"dump", kUser}}) {
+    RunResult r = Run(args);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+  }
   RunResult dry = Run({"user", "save", "--panel", "demo", "--mode", "1",
                        "--name", "Linked", "--dry-run"});
   EXPECT_EQ(dry.status, 0) << dry.err;

@@ -3,7 +3,6 @@
 
 #include "tools/velkcal/check/service_view.h"
 #include "tools/velkcal/formats/calibration/file_check.h"
-#include "tools/velkcal/model/panel_files.h"
 #include "tools/velkcal/model/panel_model.h"
 #include "tools/velkcal/support/files.h"
 
@@ -25,13 +24,15 @@ void Append(std::vector<Finding>* to, std::vector<Finding> more) {
 
 }  // namespace
 
-FileReport CheckOneFile(const std::string& path, const std::string& host_path,
+FileReport CheckOneFile(const Session& session, const std::string& path,
                         FileKind kind, LogCapture* logs) {
   FileReport report;
   report.path = path;
   report.kind = kind;
   std::string content;
-  if (!ReadRegularFile(host_path, &content, &report.read_error)) return report;
+  if (!session.ReadArgumentFile(path, &content, &report.read_error)) {
+    return report;
+  }
   report.findings = CheckCalibration(content, kind);
   Append(&report.findings,
          ServiceFindingsAlone(path, content, kind, HasError(report.findings),

@@ -36,12 +36,6 @@ std::vector<std::string> CandidatePaths(orv::FileType type,
   return paths;
 }
 
-bool ReadDeviceFile(const std::string& device_path, std::string* content,
-                    std::string* error) {
-  return ReadOpenedFile(velk::platform::OpenForReading(device_path.c_str()),
-                        content, error);
-}
-
 std::string ExistingPath(orv::FileType type, const std::string& panel) {
   for (const std::string& path : CandidatePaths(type, panel)) {
     struct stat st;

@@ -22,12 +22,6 @@ FileKind KindOf(orv::FileType type);
 std::vector<std::string> CandidatePaths(orv::FileType type,
                                         const std::string& panel);
 
-// Reads the calibration file at a device path whole, as ReadRegularFile
-// does, through the library's file layer: its links are followed under the
-// root as the library follows them.
-bool ReadDeviceFile(const std::string& device_path, std::string* content,
-                    std::string* error);
-
 // The first candidate path that exists under the root, or "".
 std::string ExistingPath(orv::FileType type, const std::string& panel);
 

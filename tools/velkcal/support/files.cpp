@@ -14,6 +14,8 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/fs.h"
+
 namespace velkcal {
 
 bool ReadOpenedFile(int fd, std::string* content, std::string* error) {
@@ -53,6 +55,22 @@ bool ReadRegularFile(const std::string& host_path, std::string* content,
   return ReadOpenedFile(
       ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK), content,
       error);
+}
+
+bool ReadDeviceFile(const std::string& device_path, std::string* content,
+                    std::string* error) {
+  const int fd = velk::platform::OpenForReading(device_path.c_str());
+  if (fd < 0) {
+    const int err = errno;
+    const std::string problem =
+        velk::platform::ResolutionProblem(device_path.c_str());
+    if (!problem.empty()) {
+      *error = problem;
+      return false;
+    }
+    errno = err;
+  }
+  return ReadOpenedFile(fd, content, error);
 }
 
 bool WriteWholeFile(const std::string& host_path, const std::string& content,
