@@ -21,6 +21,7 @@ rm -f "$logs"/*.log
 
 rows=()     # one table row a stage that ran
 skips=()    # "stage: reason (n tests)" lines
+notes=()    # what the tests said of this machine, once a stage
 started=$SECONDS
 
 # The tests, failures and skips of a CTest run, from its summary lines in the
@@ -57,6 +58,11 @@ table() {
     echo "skipped:"
     for r in "${skips[@]}"; do printf '  %s\n' "$r"; done
   fi
+  if [ ${#notes[@]} -gt 0 ]; then
+    echo
+    echo "notes:"
+    for r in "${notes[@]}"; do printf '  %s\n' "$r"; done
+  fi
   printf '\ntotal time %d min %02d s; logs in %s\n' \
     $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60)) "${logs#"$top"/}"
 }
@@ -81,6 +87,11 @@ stage() {
     while IFS= read -r reason; do
       [ -n "$reason" ] && skips+=("$reason")
     done < <(skip_reasons "$name" "$build/Testing/Temporary/LastTest.log")
+    # The browser tests run Chromium without its sandbox where it cannot
+    # start, and say so.
+    local note
+    note=$(grep -m1 -h '^headless browser: ' "$build/Testing/Temporary/LastTest.log" 2>/dev/null || true)
+    [ -n "$note" ] && notes+=("$name: $note")
   fi
   if [ "$name" = fuzzing ]; then printf '%-22s ... ' "$name"; fi
   if [ "$status" -eq 0 ]; then
