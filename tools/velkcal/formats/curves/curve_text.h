@@ -19,8 +19,10 @@ struct TextLine {
   std::string text;
 };
 
-// The lines that hold anything, whatever their ends ("\n", "\r\n", "\r").
-std::vector<TextLine> MeaningfulLines(const std::string& text);
+// The lines that hold anything, whatever their ends ("\n", "\r\n", "\r");
+// the text of each comment goes to `comments` (with its line).
+std::vector<TextLine> MeaningfulLines(const std::string& text,
+                                      std::vector<TextLine>* comments);
 
 // Words separated by blanks; a quoted value is one word.
 std::vector<std::string> Words(const std::string& text);
@@ -29,8 +31,11 @@ std::vector<std::string> Words(const std::string& text);
 // around a field dropped.
 std::vector<std::string> Fields(const std::string& text);
 
-// A whole field as a finite-or-infinite number (not NaN).
+// A whole field as a finite number.
 bool ParseNumber(const std::string& text, double* value);
+// Why `text` is not a number ParseNumber takes: "not a number: \"x\"" or
+// "not a finite number: \"inf\"".
+std::string NumberFault(const std::string& text);
 // Digits with an optional sign.
 bool IsInteger(const std::string& text);
 std::string Lowercase(std::string text);
