@@ -146,7 +146,7 @@ Json ModeJson(const orv::DispMode& mode, bool payloads) {
     if (f == nullptr) continue;
     size_t bytes = f->raw_data != nullptr ? f->data_size : 0;
     Json feature = Json::object();
-    feature["type"] = f->feature_type;
+    feature["feature_type"] = f->feature_type;
     feature["name"] = FeatureName(f->feature_type);
     feature["disable"] = f->disable;
     feature["data_size"] = f->data_size;
@@ -375,18 +375,29 @@ class ModeReader {
     if (!list->is_array()) {
       return Fail(at + "/features", "\"features\" must be an array");
     }
+    // "type" is the key of descriptions printed before every command
+    // named the feature type "feature_type"; either is taken, not both.
     static const char* const kFeatureKeys[] = {
-        "type", "name", "disable", "data_size", "crc32", "table", "data"};
+        "feature_type", "type",  "name",  "disable",
+        "data_size",    "crc32", "table", "data"};
     for (size_t i = 0; i < list->size(); ++i) {
       const Json& f = (*list)[i];
       const std::string fat = at + "/features/" + std::to_string(i);
       if (!f.is_object()) return Fail(fat, "a feature is an object");
       if (!KnownKeys(f, fat, kFeatureKeys)) return false;
+      if (f.contains("feature_type") && f.contains("type")) {
+        return Fail(fat,
+                    "give \"feature_type\" or its old name \"type\", "
+                    "not both");
+      }
+      const char* type_key = f.contains("type") ? "type" : "feature_type";
       int64_t type = -1;
-      if (!Int(f, fat, "type", 0, orv::kNumFeatureSlots - 1, &type)) {
+      if (!Int(f, fat, type_key, 0, orv::kNumFeatureSlots - 1, &type)) {
         return false;
       }
-      if (type < 0) return Fail(fat, "a feature needs a \"type\" from 0 to 29");
+      if (type < 0) {
+        return Fail(fat, "a feature needs a \"feature_type\" from 0 to 29");
+      }
       if (mode->features[type] != nullptr) {
         return Fail(fat, "a second feature of type " + std::to_string(type));
       }
