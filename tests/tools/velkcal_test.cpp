@@ -87,7 +87,8 @@ nlohmann::json VelkcalModes(const nlohmann::json& doc) {
   nlohmann::json modes = nlohmann::json::array();
   for (const auto& m : doc["modes"]) {
     nlohmann::json c = m["color_mode"];
-    c.erase("hdr");
+    // What the service's own colour mode does not hold.
+    for (const char* key : {"hdr", "gamut_words", "gamma_words"}) c.erase(key);
     modes.push_back(c);
   }
   return modes;
@@ -555,7 +556,7 @@ TEST_F(VelkcalTest, SaveCreatesAMissingUserFile) {
   EXPECT_EQ(list.out, std::string("user file ") + kUser +
                           ": 1 app mode, no default mode\n"
                           "  mode 2000 \"Cinema copy\": sdr, dcip3, vivid, "
-                          "render intent 1\n");
+                          "render intent 1 → intent 2 \"vivid\"\n");
 }
 
 // --- explain and plot over small files written here -----------------------
@@ -595,6 +596,60 @@ std::string OversizedIgc() {
          HexWords({0, 300}, 12300) + "</Feature>\n";
 }
 
+// Every code has its words beside it: the gamut words that give a gamut or
+// gamma code, and the render intent the colour mode's intent comes from,
+// by each of the conversion's rules.
+TEST_F(VelkcalTest, CodesAreShownWithTheirWords) {
+  root_.WriteFile(
+      "/vendor/etc/velk_calib_data_t.xml",
+      CalibrationXml(
+          {ModeXml(0, "Native",
+                   "ColorGamut=\"native\" PictureQuality=\"standard\" "
+                   "RenderIntent=\"3\"",
+                   "", 0),
+           ModeXml(1, "Cinema",
+                   "ColorGamut=\"dcip3\" PictureQuality=\"vivid\" "
+                   "RenderIntent=\"1\"",
+                   "", 0),
+           ModeXml(2, "Wide",
+                   "ColorGamut=\"bt2020\" PictureQuality=\"x\" "
+                   "RenderIntent=\"300\"",
+                   "", 0)}));
+  RunResult dump = Run({"dump", "/vendor/etc/velk_calib_data_t.xml"});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  for (const char* line :
+       {"colour gamut \"native\" (gamut 1, gamma 1), picture quality "
+        "\"standard\", render intent 3 → intent 0 \"standard\" (0 for "
+        "\"native\" with \"standard\")\n",
+        "colour gamut \"dcip3\" (gamut 12, gamma 1), picture quality "
+        "\"vivid\", render intent 1 → intent 2 \"vivid\"\n",
+        "colour gamut \"bt2020\" (gamut 0, gamma 0), picture quality \"x\", "
+        "render intent 300 → intent 300 \"x\" (RenderIntent as it is, above "
+        "255)\n"}) {
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line << dump.out;
+  }
+  RunResult modes = Run({"modes", "--panel", "t"});
+  ASSERT_EQ(modes.status, 0) << modes.err;
+  for (const char* line :
+       {"colour mode 0: gamut 1 (native or srgb), gamma 1 (native, srgb or "
+        "dcip3), intent 0 \"standard\", SDR\n",
+        "colour mode 1: gamut 12 (dcip3), gamma 1 (native, srgb or dcip3), "
+        "intent 2 \"vivid\", SDR\n",
+        "  render intent 1 → intent 2 \"vivid\"\n",
+        "colour mode 2: gamut 0 (another gamut word), gamma 0 (another gamut "
+        "word), intent 300 \"x\", SDR\n"}) {
+    EXPECT_NE(modes.out.find(line), std::string::npos) << line << modes.out;
+  }
+  const std::vector<std::string> args = {"modes", "--panel", "t", "--json"};
+  nlohmann::json doc = ValidJson(args, Run(args).out);
+  EXPECT_EQ(doc["modes"][0]["color_mode"]["gamut_words"],
+            nlohmann::json({"native", "srgb"}));
+  EXPECT_EQ(doc["modes"][1]["source"]["render_intent"], 1);
+  EXPECT_EQ(doc["modes"][1]["source"]["intent_rule"], "RenderIntent + 1");
+  EXPECT_EQ(doc["modes"][2]["color_mode"]["gamut_words"],
+            nlohmann::json::array());
+}
+
 TEST_F(VelkcalTest, ExplainNamesTheIntentZeroBlockerAndTheConverterError) {
   root_.WriteFile(
       "/vendor/etc/velk_calib_data_t.xml",
@@ -609,8 +664,8 @@ TEST_F(VelkcalTest, ExplainNamesTheIntentZeroBlockerAndTheConverterError) {
   RunResult r = Run({"explain", "--panel", "t"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  mode 1 \"Wide\"\n    dropped: intent 0, like colour "
-                       "mode 0 (generic mode 0 \"Natural\"): gamut 12, "
-                       "gamma 1, intent 0"),
+                       "mode 0 (generic mode 0 \"Natural\"): gamut 12 (dcip3), "
+                       "gamma 1 (native, srgb or dcip3), intent 0"),
             std::string::npos)
       << r.out;
   EXPECT_NE(

@@ -17,6 +17,7 @@
 #include "storage/velk_mobile_xml_storage.h"
 #include "tools/velkcal/commands/commands.h"
 #include "tools/velkcal/commands/user_save.h"
+#include "tools/velkcal/model/code_words.h"
 #include "tools/velkcal/model/panel_files.h"
 #include "tools/velkcal/render/mode_report.h"
 #include "tools/velkcal/support/files.h"
@@ -258,8 +259,7 @@ int RunList(Session& session) {
     const orv::ModeInfo& m = list->modes[i];
     text += "  mode " + std::to_string(m.mode_id) + " \"" + m.name +
             "\": " + Word(m.dynamic_range) + ", " + Word(m.color_gamut) + ", " +
-            Word(m.picture_quality) + ", render intent " +
-            std::to_string(m.render_intent);
+            Word(m.picture_quality) + ", " + IntentOriginText(m);
     if (has_default && m.mode_id == default_id) text += " (default)";
     text += "\n";
   }

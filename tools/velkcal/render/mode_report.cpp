@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/velkcal/formats/gamma_table.h"
+#include "tools/velkcal/model/code_words.h"
 #include "tools/velkcal/support/bytes.h"
 
 namespace velkcal {
@@ -69,10 +70,12 @@ std::string ModeText(const orv::DispMode& mode, int indent) {
   if (info.is_app_mode) text += ", app mode";
   text += info.is_merge ? ", merge" : ", no merge";
   text += ", " + std::to_string(mode.num_features) + " features declared\n";
+  const velk::ColorMode color = ConvertedWords(info);
   text += pad + "dynamic range " + Quoted(info.dynamic_range) +
-          ", colour gamut " + Quoted(info.color_gamut) + ", picture quality " +
-          Quoted(info.picture_quality) + ", render intent " +
-          std::to_string(info.render_intent) + "\n";
+          ", colour gamut " + Quoted(info.color_gamut) + " (gamut " +
+          std::to_string(color.gamut) + ", gamma " +
+          std::to_string(color.gamma) + "), picture quality " +
+          Quoted(info.picture_quality) + ", " + IntentOriginText(info) + "\n";
   text += pad + "white point " + std::to_string(user.white_point) + ", e " +
           std::to_string(user.e_value) + ", b " + std::to_string(user.b_value) +
           ", r " + std::to_string(user.r_value) + "\n";
