@@ -2,6 +2,8 @@
 // broken files written here: golden outputs, the checker's findings and
 // their lines, user edits seen through dump, usage errors and bad files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -546,6 +548,45 @@ INSTANTIATE_TEST_SUITE_P(User, RefusedTest, ::testing::ValuesIn(kRefusedCases),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// A dry run says when the real run could not write the user file: here a
+// read-only file in a directory its user may write, as a user other than
+// root (whom permission bits do not stop). The real run fails the same way.
+TEST_F(VelkcalTest, DryRunSaysWhenTheRealSaveCouldNotBeWritten) {
+  constexpr int kUserId = 1000;
+  const std::string file = Host(kUser);
+  const std::string dir = std::filesystem::path(file).parent_path().string();
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    // Another user must reach the tree and own the directory.
+    ASSERT_EQ(::chmod(root_.dir().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(dir.c_str(), kUserId, kUserId), 0);
+  }
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  const std::string before = root_.ReadFile(kUser);
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"--root", root_.dir()});
+    return root ? velk::test::RunProgramAs(kUserId, kUserId, VELKCAL_PATH, args)
+                : velk::test::RunProgram(VELKCAL_PATH, args);
+  };
+  const std::vector<std::vector<std::string>> changes = {
+      {"user", "rename", "--panel", "demo", "2000", "Warm"},
+      {"user", "save", "--panel", "demo", "--mode", "1", "--name", "Copy"}};
+  for (std::vector<std::string> args : changes) {
+    SCOPED_TRACE(args[1]);
+    RunResult real = run(args);
+    ASSERT_NE(real.status, 125) << "cannot run as user " << kUserId;
+    EXPECT_EQ(real.status, 1) << real.err;
+    args.push_back("--dry-run");
+    RunResult dry = run(args);
+    EXPECT_EQ(dry.status, 1) << dry.out;
+    EXPECT_EQ(dry.out, "");
+    EXPECT_EQ(dry.err, std::string("velkcal: ") + kUser +
+                           ": the real run would fail: the file " + kUser +
+                           " is not writable by this user; nothing written\n");
+  }
+  EXPECT_EQ(root_.ReadFile(kUser), before);
+}
 
 TEST_F(VelkcalTest, SaveCreatesAMissingUserFile) {
   fs::remove(Host(kUser));
