@@ -177,8 +177,8 @@ TEST_F(CurvesTest, RefusesACurveThatCannotMeanItsTable) {
       {"a CAL file of raw codes", raw_cal, "gc",
        ": 3066 values lie outside 0 to 1, first on lines 8, 9 and 10"},
       {"an inverse-gamma export", "", "gc",
-       ": line 3: DESCRIPTOR names the inverse gamma table (feature 7), not "
-       "the gamma table (feature 8)"},
+       ": line 11: FEATURE_TYPE 7 names the inverse gamma table (feature 7), "
+       "not the gamma table (feature 8)"},
       {"inputs that stop at 0.5", half_cal, "gc",
        ": the inputs run from 0.000000 (line 6) to 0.500000 (line 1029), not "
        "from 0 to 1"},

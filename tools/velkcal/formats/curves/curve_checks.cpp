@@ -74,9 +74,13 @@ bool NamesOther(const std::string& text, const CurveTable& table,
          lower.find(theirs) != std::string::npos;
 }
 
-// The first word of the file that names the other table, "" when none.
-std::string OtherTableWord(const CurveRows& rows, const CurveTarget& target) {
+// The first word of the file under `key` ("" for any other key) that names
+// the other table, "" when none.
+std::string OtherTableWord(const CurveRows& rows, const CurveTarget& target,
+                           const std::string& key) {
   for (const CurveWord& w : rows.words) {
+    const bool keyword = w.key == "FEATURE_TYPE" || w.key == "CODE_RANGE";
+    if (key.empty() ? keyword : w.key != key) continue;
     const std::string at = "line " + std::to_string(w.line) + ": ";
     char* end = nullptr;
     const long value = std::strtol(w.text.c_str(), &end, 10);
@@ -103,6 +107,17 @@ std::string OtherTableWord(const CurveRows& rows, const CurveTarget& target) {
              TableName(target.other) + ", not " + TableName(target.table) +
              ": \"" + w.text + "\"";
     }
+  }
+  return "";
+}
+
+// The first word of the file that names the other table, "" when none: a
+// FEATURE_TYPE before a CODE_RANGE before any description, the plainest
+// first.
+std::string OtherTableWord(const CurveRows& rows, const CurveTarget& target) {
+  for (const char* pass : {"FEATURE_TYPE", "CODE_RANGE", ""}) {
+    std::string said = OtherTableWord(rows, target, pass);
+    if (!said.empty()) return said;
   }
   return "";
 }
