@@ -224,6 +224,11 @@ TEST(CurveFile, RefusesWhatItCannotReadNamingTheLine) {
        "BEGIN_DATA\n0 0 0 0\n0.5 nan 0 0\nEND_DATA\n",
        7, "not a finite number: \"nan\""},
       {"index,R,G,B\n0,0,0,0\n1,inf,1,1\n", 3, "not a finite number: \"inf\""},
+      {"index,R,G,B\n0,0,0,0\n1,0x3ff,1,1\n", 3, "not a number: \"0x3ff\""},
+      {"index,R,Red,G,B\n0,0,0,0,0\n", 1,
+       "the header names two columns for R (c0): \"R\" and \"Red\""},
+      {"CAL\nNUMBER_OF_SETS 99999999999999999999\nBEGIN_DATA\nEND_DATA\n", 2,
+       "NUMBER_OF_SETS needs a number"},
       {"input,R,G,B\n0,0,0,0\n-inf,1,1,1\n", 3,
        "not a finite number: \"-inf\""},
   };
@@ -283,7 +288,7 @@ TEST(CurveChecks, CatchesCurvesThatCannotMeanTheTable) {
        ""},
       {"raw codes in a CAL file", Ramp(1024, 1023, true), gamma,
        "3066 values lie outside 0 to 1, first on lines 8, 9 and 10, as far as "
-       "1023.000000 (values from 0 to 1: CAL text): codes rather than values "
+       "1023 (values from 0 to 1: CAL text): codes rather than values "
        "from 0 to 1? give --raw",
        ""},
       {"one value of 1.25",

@@ -108,7 +108,8 @@ bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
         state = State::kHeader;
       }
     } else if (key == "NUMBER_OF_FIELDS" || key == "NUMBER_OF_SETS") {
-      if (words.size() != 2 || !IsInteger(words[1])) {
+      // Nine digits at most, so that the count holds in a long as given.
+      if (words.size() != 2 || !IsInteger(words[1]) || words[1].size() > 9) {
         return CurveFail(line.number, key + " needs a number", error);
       }
       (key == "NUMBER_OF_FIELDS" ? declared_fields : declared_sets) =

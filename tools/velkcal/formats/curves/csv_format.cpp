@@ -35,12 +35,22 @@ bool ReadCsv(const std::vector<TextLine>& lines, uint32_t range,
     if (!head.empty() && !ParseNumber(head[0], &probe)) {
       width = head.size();
       for (int k = 0; k < 4; ++k) columns[k] = -1;
-      for (size_t f = 0; f < head.size(); ++f) {
-        int k = ColumnOf(head[f]);
-        if (k >= 0 && columns[k] < 0) columns[k] = static_cast<int>(f);
-      }
       static const char* const kWanted[] = {"an input or index", "R (c0)",
                                             "G (c1)", "B (c2)"};
+      for (size_t f = 0; f < head.size(); ++f) {
+        int k = ColumnOf(head[f]);
+        if (k < 0) continue;
+        // Two columns for one channel leave it unclear which is meant.
+        if (columns[k] >= 0) {
+          return CurveFail(lines[0].number,
+                           std::string("the header names two columns for ") +
+                               kWanted[k] + ": \"" +
+                               head[static_cast<size_t>(columns[k])] +
+                               "\" and \"" + head[f] + "\"",
+                           error);
+        }
+        columns[k] = static_cast<int>(f);
+      }
       for (int k = 0; k < 4; ++k) {
         if (columns[k] < 0) {
           return CurveFail(
@@ -60,7 +70,9 @@ bool ReadCsv(const std::vector<TextLine>& lines, uint32_t range,
       first = 1;
     }
   }
-  std::vector<std::vector<double>> values;
+  // The rows go straight into `rows`, as read, and are scaled once the
+  // scale is known: a row costs its four numbers and its line, whatever
+  // the file holds besides.
   bool fractions = false;
   bool above_one = false;
   for (size_t li = first; li < lines.size(); ++li) {
@@ -71,20 +83,22 @@ bool ReadCsv(const std::vector<TextLine>& lines, uint32_t range,
                            std::to_string(fields.size()),
                        error);
     }
-    std::vector<double> row(4);
+    double row[4];
     for (int k = 0; k < 4; ++k) {
       const std::string& f = fields[static_cast<size_t>(columns[k])];
-      double& v = row[static_cast<size_t>(k)];
-      if (!ParseNumber(f, &v)) {
+      if (!ParseNumber(f, &row[k])) {
         return CurveFail(lines[li].number, NumberFault(f), error);
       }
       fractions = fractions || !IsInteger(f);
-      above_one = above_one || v > 1;
+      above_one = above_one || row[k] > 1;
     }
-    values.push_back(row);
+    rows->input.push_back(row[0]);
+    for (int c = 0; c < 3; ++c) rows->output[c].push_back(row[c + 1]);
     rows->lines.push_back(lines[li].number);
   }
-  if (values.empty()) return CurveFail(0, "the file holds no data", error);
+  if (rows->input.empty()) {
+    return CurveFail(0, "the file holds no data", error);
+  }
   if (wanted != CurveScale::kUnknown) {
     stated = wanted;
     basis.clear();
@@ -98,25 +112,17 @@ bool ReadCsv(const std::vector<TextLine>& lines, uint32_t range,
   rows->scale = stated;
   rows->scale_basis = basis;
   // Unknown is read as raw, which a caller refuses to use.
-  const bool raw = stated != CurveScale::kNormalised;
-  const double last_index = values.back()[0];
-  for (const std::vector<double>& row : values) {
-    double input = row[0];
-    if (raw) input = last_index > 0 ? row[0] / last_index : 0.0;
-    rows->input.push_back(input);
-    for (int c = 0; c < 3; ++c) {
-      rows->output[c].push_back(raw ? row[static_cast<size_t>(c) + 1]
-                                    : row[static_cast<size_t>(c) + 1] * range);
+  if (stated == CurveScale::kNormalised) {
+    for (std::vector<double>& out : rows->output) {
+      for (double& v : out) v *= range;
     }
+    return InputsRise(*rows, rows->lines, error);
   }
-  if (raw) {
-    // Raw indices are checked as given, before they are scaled.
-    CurveRows indices;
-    for (const std::vector<double>& row : values)
-      indices.input.push_back(row[0]);
-    return InputsRise(indices, rows->lines, error);
-  }
-  return InputsRise(*rows, rows->lines, error);
+  // Raw indices are checked as given, before they are scaled to 0 to 1.
+  if (!InputsRise(*rows, rows->lines, error)) return false;
+  const double last_index = rows->input.back();
+  for (double& x : rows->input) x = last_index > 0 ? x / last_index : 0.0;
+  return true;
 }
 
 std::string WriteCsv(const std::vector<uint32_t>* channels,

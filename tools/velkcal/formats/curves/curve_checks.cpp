@@ -162,8 +162,7 @@ void CheckValues(const CurveRows& rows, const CurveTarget& target,
   if (outside.count > 0) {
     const double extreme = highest > range ? highest : lowest;
     const std::string shown =
-        normalised ? curves::FixedText(extreme / range)
-                   : std::to_string(static_cast<long long>(extreme));
+        curves::ValueText(normalised ? extreme / range : extreme);
     std::string hint;
     // Far above 1, a normalised file most likely holds codes.
     if (normalised && highest > 2 * range) {
@@ -182,8 +181,7 @@ void CheckValues(const CurveRows& rows, const CurveTarget& target,
   }
   if (peak >= 0 && peak < range / 2 && outside.count == 0) {
     verdict->faults.push_back(
-        "the curve's peak, code " +
-        std::to_string(static_cast<long long>(std::lround(peak))) +
+        "the curve's peak, code " + curves::ValueText(std::round(peak)) +
         " on line " + std::to_string(peak_line) +
         ", lies below half the code range 0 to " +
         std::to_string(target.code_range) + " of " + TableName(target.table) +

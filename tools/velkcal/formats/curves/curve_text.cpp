@@ -14,6 +14,18 @@ std::string FixedText(double v) {
   return buf;
 }
 
+std::string ValueText(double v) {
+  char buf[40];
+  if (std::fabs(v) >= 1e12) {
+    std::snprintf(buf, sizeof(buf), "%g", v);
+  } else if (v == std::floor(v)) {
+    std::snprintf(buf, sizeof(buf), "%.0f", v);
+  } else {
+    return FixedText(v);
+  }
+  return buf;
+}
+
 double Normalised(uint32_t code, uint32_t range) {
   return range == 0 ? 0.0 : static_cast<double>(code) / range;
 }
@@ -122,9 +134,12 @@ std::vector<std::string> Fields(const std::string& text) {
 
 namespace {
 
-// The whole of `text` as strtod reads it, NaN and infinities included.
+// The whole of `text` as strtod reads it, NaN and infinities included;
+// only decimal forms, not the hexadecimal ones strtod also takes ("0x3ff"),
+// which no curve file means.
 bool ParseAny(const std::string& text, double* value) {
   if (text.empty()) return false;
+  if (text.find_first_of("xX") != std::string::npos) return false;
   char* end = nullptr;
   *value = std::strtod(text.c_str(), &end);
   return end == text.c_str() + text.size();

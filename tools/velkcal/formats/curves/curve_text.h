@@ -43,6 +43,9 @@ std::string Lowercase(std::string text);
 // Six decimals, the precision of the written files.
 std::string FixedText(double v);
 double Normalised(uint32_t code, uint32_t range);
+// A value as a message shows it: a whole number as one ("1023"), else six
+// decimals, and far from the codes in exponent form ("1e+308").
+std::string ValueText(double v);
 // The input of entry i of n evenly spaced ones, 0 to 1.
 double EvenInput(size_t i, size_t n);
 
