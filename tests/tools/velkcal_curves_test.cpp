@@ -35,6 +35,13 @@ class CurvesTest : public velk::test::ExampleTree {
     return root_.dir() + "/" + name;
   }
 
+  // Mode 2's table as CAL text in `file`.
+  void ExportCal(const char* table, const std::string& file) {
+    RunResult r = Run({"curves", "export", "--panel", "demo", "--mode", "2",
+                       "--table", table, "--format", "cal", "-o", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+
   static void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
@@ -145,10 +152,7 @@ TEST_F(CurvesTest, DryRunSaysWhatWouldBeSavedAndWritesNothing) {
 // the same words as a warning.
 TEST_F(CurvesTest, RefusesACurveThatCannotMeanItsTable) {
   const std::string igc_export = File("igc.cal");
-  ASSERT_EQ(Run({"curves", "export", "--panel", "demo", "--mode", "2",
-                 "--table", "igc", "--format", "cal", "-o", igc_export})
-                .status,
-            0);
+  ExportCal("igc", igc_export);
   std::string normalised_under_index = "index,R,G,B\n";
   std::string raw_cal =
       "CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
@@ -280,10 +284,7 @@ TEST_F(CurvesTest, CsvExportReadsBackWithPythonsCsvModule) {
 // old name, still works.
 TEST_F(CurvesTest, ImportTakesTheModeAsExportDoes) {
   const std::string file = File("cinema.cal");
-  ASSERT_EQ(Run({"curves", "export", "--panel", "demo", "--mode", "2",
-                 "--table", "gc", "--format", "cal", "-o", file})
-                .status,
-            0);
+  ExportCal("gc", file);
   for (const char* option : {"--mode", "--from-mode"}) {
     SCOPED_TRACE(option);
     RunResult r = Run({"curves", "import", file, "--panel", "demo", option, "2",
