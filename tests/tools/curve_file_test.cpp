@@ -225,6 +225,8 @@ TEST(CurveFile, RefusesWhatItCannotReadNamingTheLine) {
        7, "not a finite number: \"nan\""},
       {"index,R,G,B\n0,0,0,0\n1,inf,1,1\n", 3, "not a finite number: \"inf\""},
       {"index,R,G,B\n0,0,0,0\n1,0x3ff,1,1\n", 3, "not a number: \"0x3ff\""},
+      {"\"a,b\",R,G,B\n0,0,0,0\n", 1,
+       "the header names no column for an input or index"},
       {"index,R,Red,G,B\n0,0,0,0,0\n", 1,
        "the header names two columns for R (c0): \"R\" and \"Red\""},
       {"CAL\nNUMBER_OF_SETS 99999999999999999999\nBEGIN_DATA\nEND_DATA\n", 2,

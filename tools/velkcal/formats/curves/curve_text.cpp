@@ -121,8 +121,11 @@ std::vector<std::string> Fields(const std::string& text) {
     fields.push_back(b == std::string::npos ? "" : field.substr(b, e - b + 1));
     field.clear();
   };
+  bool quoted = false;
   for (char c : text) {
-    if (c == ',' || c == ';' || c == '\t') {
+    if (c == '"') quoted = !quoted;
+    // A separator inside quotes belongs to the field, as CSV writers mean.
+    if (!quoted && (c == ',' || c == ';' || c == '\t')) {
       push();
     } else {
       field += c;

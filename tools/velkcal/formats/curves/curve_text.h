@@ -27,8 +27,8 @@ std::vector<TextLine> MeaningfulLines(const std::string& text,
 // Words separated by blanks; a quoted value is one word.
 std::vector<std::string> Words(const std::string& text);
 
-// CSV fields: split at commas, semicolons or tabs, else at blanks; quotes
-// around a field dropped.
+// CSV fields: split at commas, semicolons or tabs outside quotes, else at
+// blanks; quotes around a field dropped.
 std::vector<std::string> Fields(const std::string& text);
 
 // A whole field as a finite number.
