@@ -175,12 +175,17 @@ int RunExport(Session& session) {
     doc["code_range"] = options.code_range;
     doc["warnings"] = warnings;
     PrintJson(doc);
-  } else if (*out != "-") {
-    std::printf("%s: %s, %s, %zu entries, codes 0 to %u (%s)\n", out->c_str(),
-                found.Title().c_str(), options.kind.name, n, options.code_range,
-                format == CurveFormat::kCal   ? "CAL"
-                : format == CurveFormat::kCsv ? "CSV, raw codes"
-                                              : "CSV, normalised");
+  } else {
+    // The file holds no word of what it is; the message says it, on
+    // standard error when the table itself goes to standard output.
+    std::fprintf(*out == "-" ? stderr : stdout,
+                 "%s: %s, %s, %zu entries, codes 0 to %u (%s)\n",
+                 *out == "-" ? "standard output" : out->c_str(),
+                 found.Title().c_str(), options.kind.name, n,
+                 options.code_range,
+                 format == CurveFormat::kCal   ? "CAL"
+                 : format == CurveFormat::kCsv ? "CSV, raw codes"
+                                               : "CSV, normalised");
   }
   return kExitOk;
 }
