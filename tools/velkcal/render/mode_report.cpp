@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/velkcal/formats/gamma_table.h"
+#include "tools/velkcal/model/asset_summary.h"
 #include "tools/velkcal/model/code_words.h"
 #include "tools/velkcal/support/bytes.h"
 
@@ -138,6 +139,10 @@ Json ModeInfoJson(const orv::ModeInfo& info) {
 Json ModeJson(const orv::DispMode& mode, bool payloads) {
   const orv::UserFeature& user = mode.user_feature;
   Json j = ModeInfoJson(mode.mode_info);
+  // What the service makes of the words, beside them; derived, so a
+  // description read back ignores it.
+  j["intent_rule"] = IntentRule(mode.mode_info);
+  j["color_mode"] = ColorModeJson(ConvertedWords(mode.mode_info));
   j["num_features"] = mode.num_features;
   j["white_point"] = user.white_point;
   j["e_value"] = user.e_value;
@@ -200,7 +205,8 @@ class ModeReader {
         "dynamic_range",   "color_gamut",  "picture_quality",
         "render_intent",   "num_features", "white_point",
         "e_value",         "b_value",      "r_value",
-        "features",        "luts"};
+        "features",        "luts",         "intent_rule",
+        "color_mode"};
     if (!KnownKeys(v, at, kModeKeys)) return nullptr;
     orv::ModeInfo info;
     orv::UserFeature user;

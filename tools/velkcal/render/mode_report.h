@@ -20,8 +20,10 @@ std::string LutSetText(const orv::DispLuts* luts);
 
 // The JSON form of a mode's summary, the same in a mode list and in a mode.
 Json ModeInfoJson(const orv::ModeInfo& info);
-// The JSON form. With `payloads`, features and LUTs carry their bytes as
-// hex ("data"), which makes the object a complete mode description.
+// The JSON form, with what the service makes of the mode's words beside
+// them ("color_mode", "intent_rule"). With `payloads`, features and LUTs
+// carry their bytes as hex ("data"), which makes the object a complete
+// mode description.
 Json ModeJson(const orv::DispMode& mode, bool payloads);
 Json LutSetJson(const orv::DispLuts* luts, bool payloads);
 
