@@ -29,7 +29,8 @@ Json LutSetJson(const orv::DispLuts* luts, bool payloads);
 
 // A mode from its JSON description: a mode object as ModeJson writes it
 // with payloads, or a document whose "modes" array holds exactly one. Every
-// member is optional except the payload of a feature or LUT that has bytes.
+// member is optional except the payload of a feature or LUT that has bytes;
+// the derived "color_mode" and "intent_rule" are not read.
 // Refused, with `error` ("/features/0/crc32: reason", the JSON pointer of
 // the value at fault), is a description that would not read back as it
 // says: an unknown member, a colour word or render intent the writer
