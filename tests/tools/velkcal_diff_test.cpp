@@ -208,18 +208,21 @@ TEST_F(PanelDiffTest, SaysWhatTheDeviceOffersDifferently) {
   });
   RunResult r = Diff({});
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out,
-            "colour mode gamut 1, gamma 1, intent 1 \"standard\", SDR: changed "
-            "(from generic mode 1 \"sRGB\")\n"
-            "  PostBlendIGC: table entries changed\n"
-            "    R (c0): 1 of 257 entries differs, largest +4025 at entry 40 "
-            "(70 -> 4095)\n"
-            "colour mode gamut 1, gamma 1, intent 4 \"enhanced\", SDR: removed "
-            "(it came from generic mode 4 \"Game\")\n"
-            "panel \"demo\" " +
-                root_.dir() + " -> " + after_.dir() +
-                ", merging off: 3 colour modes the same, 1 changed, 1 removed, "
-                "0 added\n");
+  EXPECT_EQ(
+      r.out,
+      "colour mode gamut 1 (native or srgb), gamma 1 (native, srgb or dcip3), "
+      "intent 1 \"standard\", SDR: changed "
+      "(from generic mode 1 \"sRGB\")\n"
+      "  PostBlendIGC: table entries changed\n"
+      "    R (c0): 1 of 257 entries differs, largest +4025 at entry 40 "
+      "(70 -> 4095)\n"
+      "colour mode gamut 1 (native or srgb), gamma 1 (native, srgb or dcip3), "
+      "intent 4 \"enhanced\", SDR: removed "
+      "(it came from generic mode 4 \"Game\")\n"
+      "panel \"demo\" " +
+          root_.dir() + " -> " + after_.dir() +
+          ", merging off: 3 colour modes the same, 1 changed, 1 removed, "
+          "0 added\n");
 
   nlohmann::json plain = velk::test::ValidJson({"diff"}, Diff({"--json"}).out);
   ASSERT_EQ(plain["color_modes"].size(), 2u);
