@@ -16,6 +16,7 @@ struct State {
   bool root_chosen = false;
   std::string root;
   FaultHook hook;
+  CallObserver observer;
 };
 
 State& GetState() {
@@ -41,6 +42,30 @@ bool Allowed(FsOp op, const std::string& host_path) {
   if (err == 0) return true;
   errno = err;
   return false;
+}
+
+FsCall CallOf(FsOp op, std::string path = std::string(),
+              std::string from = std::string()) {
+  FsCall call;
+  call.op = op;
+  call.path = std::move(path);
+  call.from = std::move(from);
+  return call;
+}
+
+// Tells the observer of `call`, keeping errno; returns the call's result.
+long long Told(FsCall call) {
+  CallObserver observer;
+  {
+    std::lock_guard<std::mutex> guard(GetState().mutex);
+    observer = GetState().observer;
+  }
+  if (observer) {
+    const int err = errno;
+    observer(call);
+    errno = err;
+  }
+  return call.result;
 }
 
 }  // namespace
@@ -72,6 +97,11 @@ void SetFaultHook(FaultHook hook) {
   GetState().hook = std::move(hook);
 }
 
+void SetCallObserver(CallObserver observer) {
+  std::lock_guard<std::mutex> guard(GetState().mutex);
+  GetState().observer = std::move(observer);
+}
+
 int Stat(const char* device_path, struct stat* st) {
   std::string p = HostPath(device_path);
   if (!Allowed(FsOp::kStat, p)) return -1;
@@ -94,19 +124,29 @@ int Link(const char* from_device_path, const char* to_device_path) {
   std::string from = HostPath(from_device_path);
   std::string to = HostPath(to_device_path);
   if (!Allowed(FsOp::kLink, to)) return -1;
-  return ::link(from.c_str(), to.c_str());
+  FsCall call = CallOf(FsOp::kLink, to, from);
+  call.result = ::link(from.c_str(), to.c_str());
+  return static_cast<int>(Told(call));
 }
 
 int Open(const char* device_path, int flags, mode_t mode) {
   std::string p = HostPath(device_path);
   if (!Allowed(FsOp::kOpen, p)) return -1;
-  return ::open(p.c_str(), flags, mode);
+  FsCall call = CallOf(FsOp::kOpen, p);
+  call.flags = flags;
+  call.fd = ::open(p.c_str(), flags, mode);
+  call.result = call.fd;
+  return static_cast<int>(Told(call));
 }
 
 int OpenForReading(const char* device_path) {
   std::string p = HostPath(device_path);
   if (!Allowed(FsOp::kOpen, p)) return -1;
-  return ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  FsCall call = CallOf(FsOp::kOpen, p);
+  call.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  call.fd = ::open(p.c_str(), call.flags);
+  call.result = call.fd;
+  return static_cast<int>(Told(call));
 }
 
 FILE* Fopen(const char* device_path, const char* mode) {
@@ -117,12 +157,29 @@ FILE* Fopen(const char* device_path, const char* mode) {
 
 ssize_t Write(int fd, const void* data, size_t len) {
   if (!Allowed(FsOp::kWrite, std::string())) return -1;
-  return ::write(fd, data, len);
+  FsCall call = CallOf(FsOp::kWrite);
+  call.fd = fd;
+  call.data = data;
+  call.size = static_cast<long long>(len);
+  call.result = ::write(fd, data, len);
+  return static_cast<ssize_t>(Told(call));
+}
+
+int Ftruncate(int fd, off_t length) {
+  if (!Allowed(FsOp::kTruncate, std::string())) return -1;
+  FsCall call = CallOf(FsOp::kTruncate);
+  call.fd = fd;
+  call.size = length;
+  call.result = ::ftruncate(fd, length);
+  return static_cast<int>(Told(call));
 }
 
 int Fsync(int fd) {
   if (!Allowed(FsOp::kFsync, std::string())) return -1;
-  return ::fsync(fd);
+  FsCall call = CallOf(FsOp::kFsync);
+  call.fd = fd;
+  call.result = ::fsync(fd);
+  return static_cast<int>(Told(call));
 }
 
 int Close(int fd) {
@@ -130,22 +187,32 @@ int Close(int fd) {
     int err = errno;
     ::close(fd);  // the descriptor is gone either way, as with close(2)
     errno = err;
-    return -1;
+    FsCall call = CallOf(FsOp::kClose);
+    call.fd = fd;
+    call.result = -1;
+    return static_cast<int>(Told(call));
   }
-  return ::close(fd);
+  FsCall call = CallOf(FsOp::kClose);
+  call.fd = fd;
+  call.result = ::close(fd);
+  return static_cast<int>(Told(call));
 }
 
 int Rename(const char* from_device_path, const char* to_device_path) {
   std::string from = HostPath(from_device_path);
   std::string to = HostPath(to_device_path);
   if (!Allowed(FsOp::kRename, to)) return -1;
-  return ::rename(from.c_str(), to.c_str());
+  FsCall call = CallOf(FsOp::kRename, to, from);
+  call.result = ::rename(from.c_str(), to.c_str());
+  return static_cast<int>(Told(call));
 }
 
 int Unlink(const char* device_path) {
   std::string p = HostPath(device_path);
   if (!Allowed(FsOp::kUnlink, p)) return -1;
-  return ::unlink(p.c_str());
+  FsCall call = CallOf(FsOp::kUnlink, p);
+  call.result = ::unlink(p.c_str());
+  return static_cast<int>(Told(call));
 }
 
 int ListDirectory(const char* device_dir, std::vector<std::string>* names) {

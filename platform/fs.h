@@ -5,7 +5,8 @@
 // point of I/O, does a host build resolve them under a filesystem root: "/"
 // by default, the directory named by the environment variable VELK_SYSROOT
 // when that is set, or the one chosen with SetSysroot. A host build can also
-// make chosen calls fail (SetFaultHook) to test how saves survive faults.
+// make chosen calls fail (SetFaultHook) to test how saves survive faults,
+// and have every call told to an observer (SetCallObserver).
 //
 // A device build (VELK_DEVICE_BUILD) has no root and no hook: the calls are
 // the plain POSIX calls on the device paths.
@@ -45,6 +46,7 @@ enum class FsOp {
   kListDirectory,
   kReadLink,
   kLink,
+  kTruncate,
 };
 
 #ifdef VELK_DEVICE_BUILD
@@ -66,6 +68,7 @@ inline FILE* Fopen(const char* p, const char* mode) { return ::fopen(p, mode); }
 inline ssize_t Write(int fd, const void* data, size_t len) {
   return ::write(fd, data, len);
 }
+inline int Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 inline int Fsync(int fd) { return ::fsync(fd); }
 inline int Close(int fd) { return ::close(fd); }
 inline int Rename(const char* from, const char* to) {
@@ -98,6 +101,24 @@ VELK_PLATFORM_API std::string Sysroot();
 using FaultHook = std::function<int(FsOp op, const std::string& host_path)>;
 VELK_PLATFORM_API void SetFaultHook(FaultHook hook);
 
+// Host only: one call of the layer as it ran, told to the call observer
+// after the call (also when it failed), so that a test can record what a
+// save did to the filesystem and rebuild what a crash could leave of it.
+struct FsCall {
+  FsOp op = FsOp::kOpen;
+  std::string path;            // host path; for rename and link, the new name
+  std::string from;            // rename and link: the host path of the old name
+  int fd = -1;                 // the descriptor used or, for an open, returned
+  int flags = 0;               // open: its flags
+  const void* data = nullptr;  // write: the bytes asked to be written
+  long long size = 0;          // write: their count; truncate: the length
+  long long result = 0;        // the call's result (-1 on failure)
+};
+// Called after each call of the layer, with the errno of the call kept for
+// its caller. An empty function removes the observer.
+using CallObserver = std::function<void(const FsCall& call)>;
+VELK_PLATFORM_API void SetCallObserver(CallObserver observer);
+
 // POSIX calls on device paths, with POSIX results and errno. The target of
 // a symbolic link that ReadLink returns is a device path too (resolved under
 // the root when absolute), as on the device. Lstat is hooked as kStat.
@@ -115,6 +136,7 @@ VELK_PLATFORM_API int Open(const char* device_path, int flags, mode_t mode);
 VELK_PLATFORM_API int OpenForReading(const char* device_path);
 VELK_PLATFORM_API FILE* Fopen(const char* device_path, const char* mode);
 VELK_PLATFORM_API ssize_t Write(int fd, const void* data, size_t len);
+VELK_PLATFORM_API int Ftruncate(int fd, off_t length);
 VELK_PLATFORM_API int Fsync(int fd);
 VELK_PLATFORM_API int Close(int fd);
 VELK_PLATFORM_API int Rename(const char* from_device_path,

@@ -287,7 +287,7 @@ int AtomicFile::Commit() {
   if (error_ != 0) return error_;
   if (in_place_) {
     // The old content may have been longer.
-    if (::ftruncate(fd_, written_) != 0) error_ = errno;
+    if (fs::Ftruncate(fd_, written_) != 0) error_ = errno;
     if (error_ == 0 && fs::Fsync(fd_) != 0) error_ = errno;
     if (fs::Close(fd_) != 0 && error_ == 0) error_ = errno;
     fd_ = -1;

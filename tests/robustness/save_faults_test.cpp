@@ -59,6 +59,8 @@ const char* OpName(FsOp op) {
       return "read link";
     case FsOp::kLink:
       return "link";
+    case FsOp::kTruncate:
+      return "truncate";
   }
   return "?";
 }
