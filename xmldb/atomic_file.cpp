@@ -297,12 +297,18 @@ int AtomicFile::Commit() {
   if (fs::Close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
   if (error_ == 0 && keep_old_) error_ = KeepOldAside();
+  // The kept name must be on the disk before the rename can be: a
+  // filesystem that reorders directory changes could otherwise keep the
+  // rename and lose the link, and with it the only copy of the old file.
+  if (error_ == 0 && !kept_path_.empty()) {
+    error_ = SyncDirectory(DirectoryOf(target_));
+  }
   if (error_ == 0 && fs::Rename(temp_path_.c_str(), target_.c_str()) != 0) {
     error_ = errno;
-    if (!kept_path_.empty()) fs::Unlink(kept_path_.c_str());
-    kept_path_.clear();
   }
   if (error_ != 0) {
+    if (!kept_path_.empty()) fs::Unlink(kept_path_.c_str());
+    kept_path_.clear();
     Discard();
     return error_;
   }

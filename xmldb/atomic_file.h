@@ -42,7 +42,9 @@ class AtomicFile {
 
   // Before Open: keep the file that is there now beside the new one, under
   // a new name "<target>.unreadable-<n>", instead of letting the new one
-  // replace it. Such a save is never written in place.
+  // replace it. The kept name is synced to the disk before the rename, so
+  // that no crash leaves the new file without the old one kept. Such a save
+  // is never written in place.
   void KeepOldFile() { keep_old_ = true; }
 
   // Creates the temporary file (or opens the file for the in-place write).
