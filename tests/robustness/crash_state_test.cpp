@@ -1,0 +1,388 @@
+// Every writing operation of both storages, recorded call by call and
+// replayed into every state a crash at any point could leave on the disk
+// (tests/robustness/crash_states.h says which): in each, the file must hold
+// exactly its old content or exactly its new one, and load as such through
+// the library's reader; a file that did not load and was kept aside must
+// survive as well. The old file exists, is missing, does not load, is
+// reached through a symbolic link, or sits in a directory that refuses new
+// files. velkcal's `user save/rename/remove/default` are these user-storage
+// calls on the tree named by --root (it reads the file first, and checks,
+// but writes only through them), so they are covered here in process.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/fs.h"
+#include "records/disp_luts.h"
+#include "storage/velk_host_xml_storage.h"
+#include "storage/velk_mobile_xml_storage.h"
+#include "tests/robustness/crash_states.h"
+#include "tests/robustness/fs_recorder.h"
+#include "tests/robustness/robustness_util.h"
+#include "tests/support/capture.h"
+#include "tests/support/temp_root.h"
+#include "xmldb/xml_database.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using velk::platform::FsOp;
+
+constexpr char kPanel[] = "p";
+constexpr char kDir[] = "/data/vendor/display";
+constexpr char kHostFile[] = "/data/vendor/display/velk_calib_data_p.xml";
+constexpr char kUserFile[] = "/data/vendor/display/disp_user_calib_data_p.xml";
+// Not well-formed: a save over it keeps it beside the new file.
+constexpr char kUnreadable[] =
+    "<?xml version=\"1.0\"?>\n<Calib_Data><ModeList NumModes=\"1\">"
+    "<Mode ModeId=\"7\" Name=\"cut off here";
+
+std::unique_ptr<orv::VelkHostXmlStorage> Host() {
+  return std::unique_ptr<orv::VelkHostXmlStorage>(
+      orv::VelkHostXmlStorage::Init(kPanel, false));
+}
+
+std::unique_ptr<orv::VelkMobileXmlStorage> User() {
+  return std::unique_ptr<orv::VelkMobileXmlStorage>(
+      orv::VelkMobileXmlStorage::Init(kPanel));
+}
+
+// The old file of the host cases: three modes and a LUT set.
+int WriteHostFile() {
+  auto modes = velk::test::MakeModes(orv::kModeTypeFactory, 0, 3, 2000, 1);
+  modes->color_temp_lut = orv::PccLut::Init(4);
+  return Host()->SaveModes(modes.get());
+}
+
+// The old file of the user cases: app modes 2000 and 2001, 2000 default.
+int WriteUserFile() {
+  auto storage = User();
+  for (int i = 0; i < 2; ++i) {
+    auto mode = velk::test::MakeMode(-1, "app " + std::to_string(i), 2000, 2);
+    mode->mode_info.is_default_mode = i == 0;
+    if (storage->SaveMode(mode.get()) != 0) return -22;
+  }
+  return 0;
+}
+
+struct Operation {
+  const char* name;
+  const char* file;
+  std::function<int()> write_old;  // the old file, when there is one
+  std::function<int()> run;
+};
+
+std::vector<Operation> Operations() {
+  return {
+      {"HostSaveModes", kHostFile, WriteHostFile,
+       [] {
+         // Larger than one piece of the printer: written in several calls.
+         auto modes = velk::test::MakeModes(orv::kModeTypeFactory, 10, 4, 5000,
+                                            9, "new");
+         return Host()->SaveModes(modes.get());
+       }},
+      {"HostSaveLuts", kHostFile, WriteHostFile,
+       [] {
+         std::unique_ptr<orv::DispLuts> luts(orv::DispLuts::Init());
+         luts->AddLut(orv::kLutTypePcc, 64);
+         return Host()->SaveLuts(luts.get());
+       }},
+      {"UserSaveNewMode", kUserFile, WriteUserFile,
+       [] {
+         auto mode = velk::test::MakeMode(-1, "brand new", 2500, 5);
+         return User()->SaveMode(mode.get());
+       }},
+      {"UserOverwriteMode", kUserFile, WriteUserFile,
+       [] {
+         auto mode = velk::test::MakeMode(2001, "overwritten", 2500, 6);
+         return User()->SaveMode(mode.get());
+       }},
+      {"UserRenameMode", kUserFile, WriteUserFile,
+       [] {
+         char name[] = "renamed";
+         return User()->RenameMode(2001, name);
+       }},
+      {"UserRemoveMode", kUserFile, WriteUserFile,
+       [] { return User()->RemoveMode(2000); }},
+      {"UserSetDefaultMode", kUserFile, WriteUserFile,
+       [] { return User()->SetDefaultMode(2001); }},
+  };
+}
+
+// What stands at the file's path before the operation.
+enum class Before {
+  kFile,               // the old file
+  kNoFile,             // nothing
+  kUnreadableFile,     // a file that does not load
+  kLinkToFile,         // a relative symbolic link to the old file
+  kRefusingDirectory,  // the old file; the directory takes no new file
+};
+
+const char* BeforeName(Before b) {
+  switch (b) {
+    case Before::kFile:
+      return "OverFile";
+    case Before::kNoFile:
+      return "NoFile";
+    case Before::kUnreadableFile:
+      return "OverUnreadableFile";
+    case Before::kLinkToFile:
+      return "ThroughLink";
+    case Before::kRefusingDirectory:
+      return "DirectoryRefusesNewFiles";
+  }
+  return "?";
+}
+
+struct CrashCase {
+  Operation op;
+  Before before;
+  friend void PrintTo(const CrashCase& c, std::ostream* os) {
+    *os << c.op.name << BeforeName(c.before);
+  }
+};
+
+std::vector<CrashCase> Cases() {
+  std::vector<CrashCase> cases;
+  for (const Operation& op : Operations()) {
+    for (Before b : {Before::kFile, Before::kNoFile, Before::kUnreadableFile,
+                     Before::kLinkToFile, Before::kRefusingDirectory}) {
+      cases.push_back({op, b});
+    }
+  }
+  return cases;
+}
+
+std::string ReadHostFile(const std::string& host_path, bool* exists) {
+  struct stat st;
+  *exists = ::stat(host_path.c_str(), &st) == 0;
+  std::ifstream in(host_path, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+orv::FileType TypeOf(const char* file) {
+  return std::strcmp(file, kUserFile) == 0 ? orv::kFileTypeUser
+                                           : orv::kFileTypeGeneric;
+}
+
+// What the library reads of the file under the current root: its modes
+// (ids, names, payload sizes and a hash of each payload), its default and
+// its LUT set, or that it does not load.
+std::string Reading(const char* file) {
+  velk::test::CaptureDebugHandler quiet;
+  std::unique_ptr<orv::XmlDatabase> db(
+      orv::XmlDatabase::Init(TypeOf(file), kPanel));
+  if (db->LoadFile() != 0) return "does not load";
+  std::unique_ptr<orv::DispModes> modes(db->ReadModes());
+  if (modes == nullptr) return "loads, but its modes cannot be read";
+  std::string text = "default " + std::to_string(modes->default_mode_id);
+  for (int i = 0; i < modes->num_modes; ++i) {
+    const orv::DispMode& m = modes->modes[i];
+    text += "; mode " + std::to_string(m.mode_info.mode_id) + " \"" +
+            m.mode_info.name + "\"";
+    for (const orv::DispFeature* f : m.features) {
+      if (f == nullptr) continue;
+      const std::string bytes(reinterpret_cast<const char*>(f->raw_data),
+                              f->data_size);
+      text += " f" + std::to_string(f->feature_type) + ":" +
+              std::to_string(f->data_size) + ":" +
+              std::to_string(std::hash<std::string>()(bytes));
+    }
+  }
+  const orv::DispLuts* luts = db->GetLuts();
+  text += luts == nullptr ? "; no LUTs"
+                          : "; " + std::to_string(luts->num_luts) + " LUTs";
+  return text;
+}
+
+// The file as it stands and as the library reads it, under one root.
+struct FileState {
+  bool exists = false;
+  std::string bytes;
+  std::string reading;
+};
+
+FileState StateOf(const std::string& root, const char* file) {
+  const std::string previous = velk::platform::Sysroot();
+  velk::platform::SetSysroot(root);
+  FileState s;
+  s.bytes = ReadHostFile(velk::platform::HostPath(file), &s.exists);
+  s.reading = Reading(file);
+  velk::platform::SetSysroot(previous);
+  return s;
+}
+
+bool Same(const FileState& a, const FileState& b) {
+  return a.exists == b.exists && a.bytes == b.bytes && a.reading == b.reading;
+}
+
+std::string Show(const FileState& s) {
+  if (!s.exists) return "no file";
+  return std::to_string(s.bytes.size()) + " bytes, " + s.reading;
+}
+
+// Whether a regular file under `dir` (the host directory of the file) holds
+// `bytes`.
+bool SomeFileHolds(const std::string& dir, const std::string& bytes) {
+  std::error_code ec;
+  for (const auto& e : stdfs::directory_iterator(dir, ec)) {
+    if (!e.is_regular_file() || e.is_symlink()) continue;
+    bool exists = false;
+    if (ReadHostFile(e.path().string(), &exists) == bytes) return true;
+  }
+  return false;
+}
+
+// The file EditFile creates where there is none: made in a scratch root.
+FileState EmptyDocumentOf(const char* file) {
+  const std::string previous = velk::platform::Sysroot();
+  FileState s;
+  {
+    velk::test::TempRoot scratch;
+    scratch.MakeDir(kDir);
+    velk::test::CaptureDebugHandler quiet;
+    std::unique_ptr<orv::XmlDatabase> db(
+        orv::XmlDatabase::Init(TypeOf(file), kPanel));
+    db->EditFile();
+    s = StateOf(scratch.dir(), file);
+  }
+  velk::platform::SetSysroot(previous);
+  return s;
+}
+
+class CrashStateTest : public ::testing::TestWithParam<CrashCase> {
+ protected:
+  void TearDown() override { velk::platform::SetFaultHook(nullptr); }
+
+  // Writes what stands before the operation.
+  void SetUpBefore() {
+    const CrashCase& c = GetParam();
+    root_.MakeDir(kDir);
+    switch (c.before) {
+      case Before::kFile:
+      case Before::kRefusingDirectory:
+        ASSERT_EQ(c.op.write_old(), 0);
+        break;
+      case Before::kNoFile:
+        break;
+      case Before::kUnreadableFile:
+        root_.WriteFile(c.op.file, kUnreadable);
+        break;
+      case Before::kLinkToFile: {
+        ASSERT_EQ(c.op.write_old(), 0);
+        // The file moves into a directory of its own; the link points there.
+        const std::string real = std::string(kDir) + "/real/calib.xml";
+        root_.MakeDir(std::string(kDir) + "/real");
+        ASSERT_EQ(
+            ::rename(root_.Host(c.op.file).c_str(), root_.Host(real).c_str()),
+            0);
+        ASSERT_EQ(::symlink("real/calib.xml", root_.Host(c.op.file).c_str()),
+                  0);
+        break;
+      }
+    }
+  }
+
+  velk::test::TempRoot root_;
+};
+
+TEST_P(CrashStateTest, EveryCrashStateHoldsTheOldFileOrTheNew) {
+  const CrashCase& c = GetParam();
+  SetUpBefore();
+  if (HasFatalFailure()) return;
+  const char* file = c.op.file;
+  const std::string root = root_.dir();
+  const std::string old_tree = root + ".old";
+  velk::test::CopyTree(root, old_tree);
+  const FileState old_state = StateOf(root, file);
+
+  velk::test::FsRecorder recorder;
+  if (c.before == Before::kRefusingDirectory) {
+    // What a directory the process may not write gives to every new entry.
+    velk::platform::SetFaultHook([](FsOp op, const std::string& path) {
+      return op == FsOp::kOpen && path.size() > 4 &&
+                     path.compare(path.size() - 4, 4, ".tmp") == 0
+                 ? EACCES
+                 : 0;
+    });
+  }
+  int rc;
+  {
+    velk::test::CaptureDebugHandler quiet;
+    rc = c.op.run();
+  }
+  velk::platform::SetFaultHook(nullptr);
+  recorder.Stop();
+  const FileState new_state = StateOf(root, file);
+  EXPECT_TRUE(recorder.unrecordable().empty())
+      << "calls the crash states cannot reproduce: "
+      << recorder.unrecordable().front();
+
+  // Without a file, the edit first writes the empty document EditFile
+  // creates by contract, then the edited one: a crash between the two
+  // leaves the empty one, as a failed edit does. It holds no mode, as no
+  // file holds none; it is counted apart.
+  FileState created;
+  if (c.before == Before::kNoFile) created = EmptyDocumentOf(file);
+  size_t created_states = 0;
+  // A file that did not load must survive the save that replaces it.
+  const bool keep_old = c.before == Before::kUnreadableFile;
+  const std::string host_dir = root_.Host(kDir);
+  const std::string rel_dir = host_dir.substr(root.size());
+  auto check = [&](const std::string& state_root) -> std::string {
+    const FileState s = StateOf(state_root, file);
+    std::string verdict;
+    if (created.exists && Same(s, created)) {
+      ++created_states;
+    } else if (!Same(s, old_state) && !Same(s, new_state)) {
+      verdict = "the file is neither old (" + Show(old_state) + ") nor new (" +
+                Show(new_state) + "): " + Show(s);
+    }
+    if (keep_old && !SomeFileHolds(state_root + rel_dir, old_state.bytes)) {
+      verdict += (verdict.empty() ? "" : "; ") +
+                 std::string("the file that did not load is lost");
+    }
+    return verdict;
+  };
+  const velk::test::CrashReport report =
+      velk::test::ExploreCrashStates(recorder.calls(), root, old_tree, check);
+  std::error_code ec;
+  stdfs::remove_all(old_tree, ec);
+
+  std::cout << "[ crash    ] " << c.op.name << BeforeName(c.before) << ": "
+            << recorder.calls().size() << " calls recorded (result " << rc
+            << "), " << report.states << " crash states checked ("
+            << report.distinct << " distinct trees, " << report.reordered
+            << " with directory changes out of order), "
+            << report.failures.size() << " neither old nor new";
+  if (created.exists) {
+    std::cout << ", " << created_states
+              << " trees with the empty document EditFile creates";
+  }
+  std::cout << "\n";
+  RecordProperty("crash_states", static_cast<int>(report.states));
+  for (const std::string& f : report.failures) ADD_FAILURE() << f;
+  EXPECT_GT(report.states, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, CrashStateTest, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) {
+                           return std::string(info.param.op.name) +
+                                  BeforeName(info.param.before);
+                         });
+
+}  // namespace
