@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/rooted_path.h"
+
 namespace velk::platform {
 
 namespace {
@@ -54,7 +56,7 @@ FsCall CallOf(FsOp op, std::string path = std::string(),
 }
 
 // Tells the observer of `call`, keeping errno; returns the call's result.
-long long Told(FsCall call) {
+long long Told(const FsCall& call) {
   CallObserver observer;
   {
     std::lock_guard<std::mutex> guard(GetState().mutex);
@@ -83,13 +85,20 @@ void SetSysroot(const std::string& dir) {
   s.root = dir;
 }
 
-std::string HostPath(const char* device_path) {
-  std::string root = Sysroot();
-  std::string path = device_path != nullptr ? device_path : "";
+namespace {
+
+// The host path of a device path under `root`: the two joined.
+std::string HostPathOf(std::string root, const std::string& path) {
   while (root.size() > 1 && root.back() == '/') root.pop_back();
   if (root == "/") return path.empty() || path[0] != '/' ? "/" + path : path;
   if (path.empty() || path[0] != '/') return root + "/" + path;
   return root + path;
+}
+
+}  // namespace
+
+std::string HostPath(const char* device_path) {
+  return HostPathOf(Sysroot(), device_path != nullptr ? device_path : "");
 }
 
 void SetFaultHook(FaultHook hook) {
@@ -102,57 +111,136 @@ void SetCallObserver(CallObserver observer) {
   GetState().observer = std::move(observer);
 }
 
+namespace {
+
+// `device_path` resolved under the root (see ResolveUnderRoot), with the
+// hook run for `op` on the host path reached (on the path as given when it
+// does not resolve); 0 or an errno value, errno set too.
+int Resolve(FsOp op, const char* device_path, bool follow_last,
+            RootedPath* out) {
+  const std::string root = Sysroot();
+  const int err = ResolveUnderRoot(root, device_path, follow_last, out);
+  const std::string host =
+      err == 0 ? HostPathOf(root, out->device_path) : HostPath(device_path);
+  if (!Allowed(op, host)) return errno;
+  errno = err;
+  return err;
+}
+
+// The two paths of a rename or link, neither last part followed (those
+// calls act on a link, not on its target), with one hook call for `op` on
+// the second; 0 or an errno value, errno set too.
+int ResolvePair(FsOp op, const char* from_device_path,
+                const char* to_device_path, RootedPath* from, RootedPath* to) {
+  const int err = ResolveUnderRoot(Sysroot(), from_device_path, false, from);
+  if (err == 0) return Resolve(op, to_device_path, false, to);
+  if (!Allowed(op, HostPath(to_device_path))) return errno;
+  errno = err;
+  return err;
+}
+
+// Opens the last part of a resolved path without following a link there:
+// the links were followed by the resolution. A link put there since then
+// sends the call back to resolve again, a bounded number of times.
+int OpenResolved(FsOp op, const char* device_path, int flags, mode_t mode) {
+  const bool exclusive = (flags & O_CREAT) != 0 && (flags & O_EXCL) != 0;
+  const bool follow = (flags & O_NOFOLLOW) == 0 && !exclusive;
+  for (int attempt = 0;; ++attempt) {
+    RootedPath r;
+    if (Resolve(op, device_path, follow, &r) != 0) return -1;
+    FsCall call = CallOf(op, HostPathOf(Sysroot(), r.device_path));
+    call.flags = flags;
+    call.fd = ::openat(r.dir_fd, r.name.c_str(), flags | O_NOFOLLOW, mode);
+    call.result = call.fd;
+    const int fd = static_cast<int>(Told(call));
+    if (fd >= 0 || errno != ELOOP || !follow || attempt == kMaxLinksFollowed) {
+      return fd;
+    }
+  }
+}
+
+}  // namespace
+
+int ResolvePath(const char* device_path, std::string* device_target) {
+  RootedPath r;
+  if (Resolve(FsOp::kStat, device_path, true, &r) != 0) return errno;
+  *device_target = r.device_path;
+  return 0;
+}
+
+std::string ResolutionProblem(const char* device_path) {
+  RootedPath r;
+  ResolveUnderRoot(Sysroot(), device_path, true, &r);
+  return r.problem;
+}
+
 int Stat(const char* device_path, struct stat* st) {
-  std::string p = HostPath(device_path);
-  if (!Allowed(FsOp::kStat, p)) return -1;
-  return ::stat(p.c_str(), st);
+  RootedPath r;
+  if (Resolve(FsOp::kStat, device_path, true, &r) != 0) return -1;
+  return ::fstatat(r.dir_fd, r.name.c_str(), st, AT_SYMLINK_NOFOLLOW);
 }
 
 int Lstat(const char* device_path, struct stat* st) {
-  std::string p = HostPath(device_path);
-  if (!Allowed(FsOp::kStat, p)) return -1;
-  return ::lstat(p.c_str(), st);
+  RootedPath r;
+  if (Resolve(FsOp::kStat, device_path, false, &r) != 0) return -1;
+  return ::fstatat(r.dir_fd, r.name.c_str(), st, AT_SYMLINK_NOFOLLOW);
 }
 
 ssize_t ReadLink(const char* device_path, char* buf, size_t size) {
-  std::string p = HostPath(device_path);
-  if (!Allowed(FsOp::kReadLink, p)) return -1;
-  return ::readlink(p.c_str(), buf, size);
+  RootedPath r;
+  if (Resolve(FsOp::kReadLink, device_path, false, &r) != 0) return -1;
+  return ::readlinkat(r.dir_fd, r.name.c_str(), buf, size);
 }
 
 int Link(const char* from_device_path, const char* to_device_path) {
-  std::string from = HostPath(from_device_path);
-  std::string to = HostPath(to_device_path);
-  if (!Allowed(FsOp::kLink, to)) return -1;
-  FsCall call = CallOf(FsOp::kLink, to, from);
-  call.result = ::link(from.c_str(), to.c_str());
+  RootedPath from;
+  RootedPath to;
+  if (ResolvePair(FsOp::kLink, from_device_path, to_device_path, &from, &to) !=
+      0) {
+    return -1;
+  }
+  FsCall call = CallOf(FsOp::kLink, HostPathOf(Sysroot(), to.device_path),
+                       HostPathOf(Sysroot(), from.device_path));
+  call.result =
+      ::linkat(from.dir_fd, from.name.c_str(), to.dir_fd, to.name.c_str(), 0);
   return static_cast<int>(Told(call));
 }
 
 int Open(const char* device_path, int flags, mode_t mode) {
-  std::string p = HostPath(device_path);
-  if (!Allowed(FsOp::kOpen, p)) return -1;
-  FsCall call = CallOf(FsOp::kOpen, p);
-  call.flags = flags;
-  call.fd = ::open(p.c_str(), flags, mode);
-  call.result = call.fd;
-  return static_cast<int>(Told(call));
+  return OpenResolved(FsOp::kOpen, device_path, flags, mode);
 }
 
 int OpenForReading(const char* device_path) {
-  std::string p = HostPath(device_path);
-  if (!Allowed(FsOp::kOpen, p)) return -1;
-  FsCall call = CallOf(FsOp::kOpen, p);
-  call.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
-  call.fd = ::open(p.c_str(), call.flags);
-  call.result = call.fd;
-  return static_cast<int>(Told(call));
+  return OpenResolved(FsOp::kOpen, device_path,
+                      O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
 }
 
 FILE* Fopen(const char* device_path, const char* mode) {
-  std::string p = HostPath(device_path);
-  if (!Allowed(FsOp::kOpen, p)) return nullptr;
-  return ::fopen(p.c_str(), mode);
+  int flags = 0;
+  switch (mode[0]) {
+    case 'r':
+      flags = O_RDONLY;
+      break;
+    case 'w':
+      flags = O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags = O_WRONLY | O_CREAT | O_APPEND;
+      break;
+    default:
+      errno = EINVAL;
+      return nullptr;
+  }
+  for (const char* c = mode + 1; *c != '\0'; ++c) {
+    if (*c == '+') flags = (flags & ~(O_RDONLY | O_WRONLY)) | O_RDWR;
+    if (*c == 'x') flags |= O_EXCL;
+    if (*c == 'e') flags |= O_CLOEXEC;
+  }
+  const int fd = OpenResolved(FsOp::kOpen, device_path, flags, 0666);
+  if (fd < 0) return nullptr;
+  FILE* f = ::fdopen(fd, mode);
+  if (f == nullptr) ::close(fd);
+  return f;
 }
 
 ssize_t Write(int fd, const void* data, size_t len) {
@@ -163,15 +251,6 @@ ssize_t Write(int fd, const void* data, size_t len) {
   call.size = static_cast<long long>(len);
   call.result = ::write(fd, data, len);
   return static_cast<ssize_t>(Told(call));
-}
-
-int Ftruncate(int fd, off_t length) {
-  if (!Allowed(FsOp::kTruncate, std::string())) return -1;
-  FsCall call = CallOf(FsOp::kTruncate);
-  call.fd = fd;
-  call.size = length;
-  call.result = ::ftruncate(fd, length);
-  return static_cast<int>(Told(call));
 }
 
 int Fsync(int fd) {
@@ -187,10 +266,7 @@ int Close(int fd) {
     int err = errno;
     ::close(fd);  // the descriptor is gone either way, as with close(2)
     errno = err;
-    FsCall call = CallOf(FsOp::kClose);
-    call.fd = fd;
-    call.result = -1;
-    return static_cast<int>(Told(call));
+    return -1;
   }
   FsCall call = CallOf(FsOp::kClose);
   call.fd = fd;
@@ -199,27 +275,37 @@ int Close(int fd) {
 }
 
 int Rename(const char* from_device_path, const char* to_device_path) {
-  std::string from = HostPath(from_device_path);
-  std::string to = HostPath(to_device_path);
-  if (!Allowed(FsOp::kRename, to)) return -1;
-  FsCall call = CallOf(FsOp::kRename, to, from);
-  call.result = ::rename(from.c_str(), to.c_str());
+  RootedPath from;
+  RootedPath to;
+  if (ResolvePair(FsOp::kRename, from_device_path, to_device_path, &from,
+                  &to) != 0) {
+    return -1;
+  }
+  FsCall call = CallOf(FsOp::kRename, HostPathOf(Sysroot(), to.device_path),
+                       HostPathOf(Sysroot(), from.device_path));
+  call.result =
+      ::renameat(from.dir_fd, from.name.c_str(), to.dir_fd, to.name.c_str());
   return static_cast<int>(Told(call));
 }
 
 int Unlink(const char* device_path) {
-  std::string p = HostPath(device_path);
-  if (!Allowed(FsOp::kUnlink, p)) return -1;
-  FsCall call = CallOf(FsOp::kUnlink, p);
-  call.result = ::unlink(p.c_str());
+  RootedPath r;
+  if (Resolve(FsOp::kUnlink, device_path, false, &r) != 0) return -1;
+  FsCall call = CallOf(FsOp::kUnlink, HostPathOf(Sysroot(), r.device_path));
+  call.result = ::unlinkat(r.dir_fd, r.name.c_str(), 0);
   return static_cast<int>(Told(call));
 }
 
 int ListDirectory(const char* device_dir, std::vector<std::string>* names) {
-  std::string p = HostPath(device_dir);
-  if (!Allowed(FsOp::kListDirectory, p)) return errno;
-  DIR* dir = ::opendir(p.c_str());
-  if (dir == nullptr) return errno;
+  const int fd = OpenResolved(FsOp::kListDirectory, device_dir,
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    const int err = errno;
+    ::close(fd);
+    return err;
+  }
   while (const dirent* e = ::readdir(dir)) names->push_back(e->d_name);
   ::closedir(dir);
   return 0;

@@ -2,7 +2,6 @@
 #include "xmldb/atomic_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,8 +23,6 @@ namespace {
 // apart, and O_EXCL skips names left behind by a crash.
 std::atomic<unsigned> g_temp_counter{0};
 constexpr int kTempNameAttempts = 100;
-// Links followed from path 0 before giving up, as the kernel's own limit.
-constexpr int kMaxLinkHops = 40;
 // Names "<target>.unreadable-<n>" tried for a file kept aside.
 constexpr int kKeepNameAttempts = 1000;
 constexpr char kTempSuffix[] = ".tmp";
@@ -40,33 +37,6 @@ std::string DirectoryOf(const std::string& path) {
 
 std::string Join(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
-}
-
-// The file that a write through `path` reaches: `path` itself, or the
-// final target of the symbolic links there, in `target`; 0 or an errno
-// value. A target that does not exist yet is where the file will be made.
-int ResolveLinks(const std::string& path, std::string* target) {
-  std::string current = path;
-  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-    struct stat st;
-    if (fs::Lstat(current.c_str(), &st) != 0) {
-      if (errno != ENOENT) return errno;
-      *target = current;
-      return 0;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      *target = current;
-      return 0;
-    }
-    char text[PATH_MAX];
-    const ssize_t n = fs::ReadLink(current.c_str(), text, sizeof(text));
-    if (n < 0) return errno;
-    if (static_cast<size_t>(n) == sizeof(text)) return ENAMETOOLONG;
-    const std::string link(text, static_cast<size_t>(n));
-    if (link.empty()) return ENOENT;
-    current = link[0] == '/' ? link : Join(DirectoryOf(current), link);
-  }
-  return ELOOP;
 }
 
 int WriteAll(int fd, const char* data, size_t size) {
@@ -215,14 +185,16 @@ void AtomicFile::ReleaseLock() {
 }
 
 int AtomicFile::Open() {
-  error_ = ResolveLinks(path_, &target_);
+  step_ = Step::kResolve;
+  error_ = fs::ResolvePath(path_.c_str(), &target_);
   if (error_ != 0) return error_;
   struct stat old_stat;
   const bool keep_attributes =
       fs::Stat(target_.c_str(), &old_stat) == 0 && S_ISREG(old_stat.st_mode);
   if (keep_attributes) {
     // A rename would replace a write-protected file as well; keep the
-    // protection that writing the file in place would have honoured.
+    // protection that writing the file would have honoured.
+    step_ = Step::kProbeFile;
     const int probe = fs::Open(target_.c_str(), O_WRONLY | O_CLOEXEC, 0);
     if (probe < 0) {
       error_ = errno;
@@ -232,20 +204,14 @@ int AtomicFile::Open() {
   }
   RemoveStaleTemporaries(target_);
   // A new file gets what fopen would give it; a replacement starts private
-  // and takes the old file's bits below.
+  // and takes the old file's bits below. A directory that refuses the new
+  // file fails the save: writing the old file in place instead could leave
+  // it half written (a full disk, a crash), neither old nor new.
+  step_ = Step::kCreateTemporary;
   fd_ = CreateTemporary(target_, keep_attributes ? 0600 : 0666, &temp_path_,
                         &lock_fd_, &error_);
   if (fd_ < 0) {
     temp_path_.clear();  // nothing was created
-    const bool refused = error_ == EACCES || error_ == EPERM;
-    if (refused && keep_attributes && !keep_old_) {
-      // The directory takes no new file, but the file may be written: write
-      // it in place, as a plain save would have.
-      fd_ = fs::Open(target_.c_str(), O_WRONLY | O_CLOEXEC, 0);
-      if (fd_ < 0) return error_;
-      in_place_ = true;
-      error_ = 0;
-    }
     return error_;
   }
   if (keep_attributes) {
@@ -253,15 +219,16 @@ int AtomicFile::Open() {
     if (::fchmod(fd_, old_stat.st_mode & 07777) != 0) {
       error_ = errno;
       Discard();
+      return error_;
     }
   }
+  step_ = Step::kWrite;
   return error_;
 }
 
 int AtomicFile::Write(const char* data, size_t size) {
   if (error_ == 0 && fd_ < 0) error_ = EBADF;
   if (error_ == 0) error_ = WriteAll(fd_, data, size);
-  if (error_ == 0) written_ += static_cast<off_t>(size);
   if (error_ != 0) Discard();
   return error_;
 }
@@ -285,26 +252,22 @@ int AtomicFile::KeepOldAside() {
 int AtomicFile::Commit() {
   if (error_ == 0 && fd_ < 0) error_ = EBADF;
   if (error_ != 0) return error_;
-  if (in_place_) {
-    // The old content may have been longer.
-    if (fs::Ftruncate(fd_, written_) != 0) error_ = errno;
-    if (error_ == 0 && fs::Fsync(fd_) != 0) error_ = errno;
-    if (fs::Close(fd_) != 0 && error_ == 0) error_ = errno;
-    fd_ = -1;
-    return error_;
-  }
   if (fs::Fsync(fd_) != 0) error_ = errno;
   if (fs::Close(fd_) != 0 && error_ == 0) error_ = errno;
   fd_ = -1;
-  if (error_ == 0 && keep_old_) error_ = KeepOldAside();
-  // The kept name must be on the disk before the rename can be: a
-  // filesystem that reorders directory changes could otherwise keep the
-  // rename and lose the link, and with it the only copy of the old file.
-  if (error_ == 0 && !kept_path_.empty()) {
-    error_ = SyncDirectory(DirectoryOf(target_));
+  if (error_ == 0 && keep_old_) {
+    step_ = Step::kKeepOld;
+    error_ = KeepOldAside();
+    // The kept name must be on the disk before the rename can be: a
+    // filesystem that reorders directory changes could otherwise keep the
+    // rename and lose the link, and with it the only copy of the old file.
+    if (error_ == 0 && !kept_path_.empty()) {
+      error_ = SyncDirectory(DirectoryOf(target_));
+    }
   }
-  if (error_ == 0 && fs::Rename(temp_path_.c_str(), target_.c_str()) != 0) {
-    error_ = errno;
+  if (error_ == 0) {
+    step_ = Step::kRename;
+    if (fs::Rename(temp_path_.c_str(), target_.c_str()) != 0) error_ = errno;
   }
   if (error_ != 0) {
     if (!kept_path_.empty()) fs::Unlink(kept_path_.c_str());
@@ -316,6 +279,7 @@ int AtomicFile::Commit() {
   // Held until the rename, so that no sweeper takes the finished temporary
   // for a dead saver's before it is in place.
   ReleaseLock();
+  step_ = Step::kSyncDirectory;
   error_ = SyncDirectory(DirectoryOf(target_));
   return error_;
 }

@@ -3,8 +3,6 @@
 #ifndef VELK_XMLDB_ATOMIC_FILE_H_
 #define VELK_XMLDB_ATOMIC_FILE_H_
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <string>
 
@@ -12,21 +10,22 @@ namespace orv {
 
 // The new content of the file at a device path, written as it is made.
 //
-// A symbolic link at the path is followed to its final target, and the
-// target is what is replaced: the bytes go to a new temporary file beside
-// it (same directory, name "<target>.<pid>-<n>.tmp", locked with flock
-// while its saver lives); Commit syncs it, renames it over the target and
-// then syncs the directory. An existing regular file keeps its permission
-// bits, and its owner and group as far as the process may give them; a
-// file that may not be written is not replaced; a new file is created as
-// fopen would create it (0666 less the process umask). Temporaries of the
-// same file that no live saver holds locked (left by a process killed
-// during a save) are removed first. All file access by path goes through
-// the platform file layer.
+// A symbolic link at the path is followed to its final target (by the
+// platform file layer's resolution), and the target is what is replaced: the
+// bytes go to a new temporary file beside it (same directory, name
+// "<target>.<pid>-<n>.tmp", locked with flock while its saver lives); Commit
+// syncs it, renames it over the target and then syncs the directory. An
+// existing regular file keeps its permission bits, and its owner and group as
+// far as the process may give them; a file that may not be written is not
+// replaced; a new file is created as fopen would create it (0666 less the
+// process umask). Temporaries of the same file that no live saver holds locked
+// (left by a process killed during a save) are removed first. All file access
+// by path goes through the platform file layer.
 //
-// When the directory refuses a new file but the file itself may be
-// written, the content is written into the file in place and synced
-// instead (in_place()); such a save is not atomic.
+// A directory that refuses the new file fails the save (step()
+// kCreateTemporary), also when the file itself may be written: the file is
+// never written in place, which a full disk or a crash could leave neither
+// old nor new.
 //
 // Results are 0 or the errno value of the step that failed. Up to the
 // rename a failure removes the temporary file and leaves the old file
@@ -43,11 +42,21 @@ class AtomicFile {
   // Before Open: keep the file that is there now beside the new one, under
   // a new name "<target>.unreadable-<n>", instead of letting the new one
   // replace it. The kept name is synced to the disk before the rename, so
-  // that no crash leaves the new file without the old one kept. Such a save
-  // is never written in place.
+  // that no crash leaves the new file without the old one kept.
   void KeepOldFile() { keep_old_ = true; }
 
-  // Creates the temporary file (or opens the file for the in-place write).
+  // The steps of a save, for telling the causes of a failure apart.
+  enum class Step {
+    kResolve,          // following the links at the path
+    kProbeFile,        // checking that the old file may be written
+    kCreateTemporary,  // creating the new file in the directory
+    kWrite,            // writing and syncing the new file
+    kKeepOld,          // linking the old file under its kept name
+    kRename,           // putting the new file in place
+    kSyncDirectory,    // making the rename durable
+  };
+
+  // Creates the temporary file.
   int Open();
   // Appends `size` bytes. After a failure every later call returns that
   // failure and writes nothing.
@@ -55,8 +64,8 @@ class AtomicFile {
   // Makes the written bytes the file's content.
   int Commit();
 
-  // After Open: whether the content is written into the file in place.
-  bool in_place() const { return in_place_; }
+  // The step that failed, after a failure; the step reached otherwise.
+  Step step() const { return step_; }
   // After Open: the device path that receives the content (the path given,
   // or the final target of the links there).
   const std::string& target() const { return target_; }
@@ -76,8 +85,7 @@ class AtomicFile {
   int fd_ = -1;
   int lock_fd_ = -1;  // holds the temporary's lock
   int error_ = 0;
-  off_t written_ = 0;
-  bool in_place_ = false;
+  Step step_ = Step::kResolve;
   bool keep_old_ = false;
 };
 

@@ -107,10 +107,52 @@ bool ReplacesUnloadableFile(const tinyxml2::XMLDocument& doc) {
   return doc.GetUserData() == &g_replaces_unloadable_file;
 }
 
+// The directory part of a device path.
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// What stopped the save of `file` (asked for `path`) with `err`, and what
+// would let it through; "" when the errno value says all there is.
+std::string SaveFailureCause(const AtomicFile& file, int err,
+                             const char* path) {
+  using Step = AtomicFile::Step;
+  const std::string target = file.target().empty() ? path : file.target();
+  const std::string dir = DirectoryOf(target);
+  const bool refused = err == EACCES || err == EPERM;
+  if (file.step() == Step::kResolve) {
+    return velk::platform::ResolutionProblem(path);
+  }
+  if (err == EROFS) return "the filesystem of " + dir + " is read-only";
+  if (err == ENOSPC || err == EDQUOT) {
+    return "no space left for a new copy of " + target + " in " + dir +
+           " (a save writes the whole file anew beside the old one); free "
+           "some space";
+  }
+  if (refused && file.step() == Step::kProbeFile) {
+    return "the file " + target +
+           " is not writable by this process; make it writable or save "
+           "elsewhere";
+  }
+  if (refused && file.step() == Step::kCreateTemporary) {
+    return "the directory " + dir +
+           " is not writable by this process (a save writes a new file "
+           "there and renames it over the old one); make it writable or "
+           "save elsewhere";
+  }
+  if (err == ENOENT && file.step() == Step::kCreateTemporary) {
+    return "the directory " + dir + " does not exist";
+  }
+  return "";
+}
+
 // Prints `doc` in the indented form and replaces the file at `path` with
-// it on behalf of operation `op`; 0 or an errno value.
+// it on behalf of operation `op`; 0 or an errno value, with what stopped
+// it in `cause` (see SaveFailureCause).
 int SaveDocument(const char* op, const tinyxml2::XMLDocument& doc,
-                 const char* path) {
+                 const char* path, std::string* cause) {
   // A file the loader would refuse must not replace one it takes: the
   // calibration would then be lost for every later read and edit.
   LoadBoundExcess excess;
@@ -124,25 +166,26 @@ int SaveDocument(const char* op, const tinyxml2::XMLDocument& doc,
   AtomicFile file(path);
   if (ReplacesUnloadableFile(doc)) file.KeepOldFile();
   int err = file.Open();
-  if (err != 0) return err;
-  if (file.in_place()) {
-    DB_LOGI_AS(op,
-               "The directory of %s refuses new files: the file is written "
-               "in place.",
-               file.target().c_str());
-  }
-  {
+  if (err == 0) {
     std::unique_ptr<FilePrinter> printer(new (std::nothrow) FilePrinter(&file));
     if (printer == nullptr) return ENOMEM;
     doc.Print(printer.get());
     err = printer->Flush();
   }
   if (err == 0) err = file.Commit();
-  if (err == 0 && !file.kept_path().empty()) {
+  if (err != 0) {
+    *cause = SaveFailureCause(file, err, path);
+    if (!cause->empty()) *cause += "; ";
+    *cause += file.step() != AtomicFile::Step::kSyncDirectory
+                  ? "the file is left as it was"
+                  : "the new file is in place but may not survive a power cut";
+    return err;
+  }
+  if (!file.kept_path().empty()) {
     DB_LOGW_AS(op, "File (%s) did not load; it is kept as %s",
                file.target().c_str(), file.kept_path().c_str());
   }
-  return err;
+  return 0;
 }
 
 // Whether nothing would be lost by creating `path` anew: it does not exist,
@@ -168,12 +211,13 @@ void FillNewDocument(tinyxml2::XMLDocument* doc) {
   doc->InsertEndChild(doc->NewElement(schema::kRoot));
 }
 
-// Writes a new file holding the declaration, a comment and an empty root.
-int CreateEmptyFile(const char* path) {
+// Writes a new file holding the declaration, a comment and an empty root;
+// 0 or an errno value, with what stopped it in `cause`.
+int CreateEmptyFile(const char* path, std::string* cause) {
   tinyxml2::XMLDocument* doc = NewDocument();
   if (doc == nullptr) return ENOMEM;
   FillNewDocument(doc);
-  const int err = SaveDocument("EditFile", *doc, path);
+  const int err = SaveDocument("EditFile", *doc, path, cause);
   delete doc;
   return err;
 }
@@ -334,12 +378,17 @@ int EditPath0(XmlDatabase* db, const char* op, bool keep_content) {
   } else if (loaded != XmlLoadResult::kLoaded) {
     // Only a missing (or empty) file is created anew.
     if (!MissingOrEmpty(path)) {
-      DB_LOGE_AS(op, "Failed to load file: %s", path);
+      const std::string why = velk::platform::ResolutionProblem(path);
+      DB_LOGE_AS(op, "Failed to load file: %s%s%s", path,
+                 why.empty() ? "" : ": ", why.c_str());
       return CloseFailed(&doc);
     }
     DB_LOGI_AS(op, "File doesn't exist. Creating new.");
-    if (CreateEmptyFile(path) != 0) {
-      DB_LOGE_AS(op, "Failed to save file: %s", path);
+    std::string cause;
+    const int err = CreateEmptyFile(path, &cause);
+    if (err != 0) {
+      DB_LOGE_AS(op, "Failed to save file: %s, error %s: %s", path,
+                 std::strerror(err), cause.c_str());
       return CloseFailed(&doc);
     }
     if (LoadPath(op, path, doc) != XmlLoadResult::kLoaded) {
@@ -369,12 +418,13 @@ int XmlDatabase::SaveAndCloseFile() {
     return -22;
   }
   const char* path = file_paths_[0];
-  const int err = SaveDocument(__func__, *doc_, path);
+  std::string cause;
+  const int err = SaveDocument(__func__, *doc_, path, &cause);
   int result = 0;
   if (err != 0) {
-    DB_LOGE("Failed to save file: %s, result %d, error %s", path,
+    DB_LOGE("Failed to save file: %s, result %d, error %s%s%s", path,
             static_cast<int>(tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED),
-            std::strerror(err));
+            std::strerror(err), cause.empty() ? "" : ": ", cause.c_str());
     result = -22;
   } else {
     DB_LOGI("File saved and closed successfully: %s", path);

@@ -88,8 +88,11 @@ class VELK_EXPORT XmlDatabase {
   // path 0 is a symbolic link) that is synced and renamed over it, so the
   // file holds either the old or the new document; on a failure the old
   // file stays as it was. Its permission bits, and its owner and group
-  // where the process may give them, are kept. Where the folder takes no
-  // new file but the file may be written, it is written in place instead.
+  // where the process may give them, are kept. A folder that takes no new
+  // file fails the save, also when the file itself may be written (a write
+  // in place could be left half done); the error names the cause (folder
+  // or file not writable, no space, a link leading out of the root) and
+  // what would let the save through.
   // A document the loader would refuse once saved (above one of its bounds:
   // size, elements, attributes, nesting) is not written: -22 and an error
   // naming the bound.

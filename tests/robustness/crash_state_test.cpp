@@ -123,11 +123,13 @@ std::vector<Operation> Operations() {
 
 // What stands at the file's path before the operation.
 enum class Before {
-  kFile,               // the old file
-  kNoFile,             // nothing
-  kUnreadableFile,     // a file that does not load
-  kLinkToFile,         // a relative symbolic link to the old file
-  kRefusingDirectory,  // the old file; the directory takes no new file
+  kFile,                // the old file
+  kNoFile,              // nothing
+  kUnreadableFile,      // a file that does not load
+  kLinkToFile,          // a relative symbolic link to the old file
+  kAbsoluteLinkToFile,  // the same link as a device path, as on a device image
+  kLinkOutOfTree,       // a dangling link that leads out of the tree
+  kRefusingDirectory,   // the old file; the directory takes no new file
 };
 
 const char* BeforeName(Before b) {
@@ -140,6 +142,10 @@ const char* BeforeName(Before b) {
       return "OverUnreadableFile";
     case Before::kLinkToFile:
       return "ThroughLink";
+    case Before::kAbsoluteLinkToFile:
+      return "ThroughAbsoluteLink";
+    case Before::kLinkOutOfTree:
+      return "ThroughLinkOutOfTree";
     case Before::kRefusingDirectory:
       return "DirectoryRefusesNewFiles";
   }
@@ -158,11 +164,29 @@ std::vector<CrashCase> Cases() {
   std::vector<CrashCase> cases;
   for (const Operation& op : Operations()) {
     for (Before b : {Before::kFile, Before::kNoFile, Before::kUnreadableFile,
-                     Before::kLinkToFile, Before::kRefusingDirectory}) {
+                     Before::kLinkToFile, Before::kAbsoluteLinkToFile,
+                     Before::kLinkOutOfTree, Before::kRefusingDirectory}) {
       cases.push_back({op, b});
     }
   }
   return cases;
+}
+
+// The content of a device path read through the file layer (which resolves
+// links under the root), and whether it is there.
+std::string ReadDeviceFile(const char* file, bool* exists) {
+  struct stat st;
+  *exists = velk::platform::Stat(file, &st) == 0;
+  std::string bytes;
+  const int fd = velk::platform::OpenForReading(file);
+  if (fd < 0) return bytes;
+  char buf[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buf, sizeof(buf))) > 0) {
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  velk::platform::Close(fd);
+  return bytes;
 }
 
 std::string ReadHostFile(const std::string& host_path, bool* exists) {
@@ -220,7 +244,7 @@ FileState StateOf(const std::string& root, const char* file) {
   const std::string previous = velk::platform::Sysroot();
   velk::platform::SetSysroot(root);
   FileState s;
-  s.bytes = ReadHostFile(velk::platform::HostPath(file), &s.exists);
+  s.bytes = ReadDeviceFile(file, &s.exists);
   s.reading = Reading(file);
   velk::platform::SetSysroot(previous);
   return s;
@@ -282,7 +306,8 @@ class CrashStateTest : public ::testing::TestWithParam<CrashCase> {
       case Before::kUnreadableFile:
         root_.WriteFile(c.op.file, kUnreadable);
         break;
-      case Before::kLinkToFile: {
+      case Before::kLinkToFile:
+      case Before::kAbsoluteLinkToFile: {
         ASSERT_EQ(c.op.write_old(), 0);
         // The file moves into a directory of its own; the link points there.
         const std::string real = std::string(kDir) + "/real/calib.xml";
@@ -290,10 +315,18 @@ class CrashStateTest : public ::testing::TestWithParam<CrashCase> {
         ASSERT_EQ(
             ::rename(root_.Host(c.op.file).c_str(), root_.Host(real).c_str()),
             0);
-        ASSERT_EQ(::symlink("real/calib.xml", root_.Host(c.op.file).c_str()),
-                  0);
+        const std::string target =
+            c.before == Before::kLinkToFile ? "real/calib.xml" : real;
+        ASSERT_EQ(::symlink(target.c_str(), root_.Host(c.op.file).c_str()), 0);
         break;
       }
+      case Before::kLinkOutOfTree:
+        // Four levels up from the directory is the host directory above
+        // the root: a save through the link must create nothing there.
+        ASSERT_EQ(::symlink("../../../../outside/created.xml",
+                            root_.Host(c.op.file).c_str()),
+                  0);
+        break;
     }
   }
 
@@ -328,6 +361,10 @@ TEST_P(CrashStateTest, EveryCrashStateHoldsTheOldFileOrTheNew) {
   velk::platform::SetFaultHook(nullptr);
   recorder.Stop();
   const FileState new_state = StateOf(root, file);
+  if (c.before == Before::kLinkOutOfTree) {
+    EXPECT_FALSE(stdfs::exists(root + "/../outside"))
+        << "the save created a file outside the tree";
+  }
   EXPECT_TRUE(recorder.unrecordable().empty())
       << "calls the crash states cannot reproduce: "
       << recorder.unrecordable().front();

@@ -36,8 +36,6 @@ const char* OpName(FsOp op) {
       return "open";
     case FsOp::kWrite:
       return "write";
-    case FsOp::kTruncate:
-      return "truncate";
     case FsOp::kFsync:
       return "fsync";
     case FsOp::kClose:
@@ -58,9 +56,7 @@ bool ChangesEntries(const RecordedCall& c) {
          c.op == FsOp::kRename || c.op == FsOp::kLink || c.op == FsOp::kUnlink;
 }
 
-bool ChangesData(const RecordedCall& c) {
-  return c.op == FsOp::kWrite || c.op == FsOp::kTruncate;
-}
+bool ChangesData(const RecordedCall& c) { return c.op == FsOp::kWrite; }
 
 std::string Describe(const RecordedCall& c, const std::string& root) {
   auto rel = [&](const std::string& p) {
@@ -133,8 +129,7 @@ bool Replay(const std::vector<RecordedCall>& calls, const std::string& root,
         fds[c.fd] = fd;
         break;
       }
-      case FsOp::kWrite:
-      case FsOp::kTruncate: {
+      case FsOp::kWrite: {
         auto sync = last_sync.find(c.file);
         const bool synced = sync != last_sync.end() && sync->second > i;
         if (!synced && choice.lost.count(c.file) > 0) break;
@@ -145,10 +140,9 @@ bool Replay(const std::vector<RecordedCall>& calls, const std::string& root,
         }
         const size_t part =
             i + 1 == choice.prefix ? choice.torn : std::string::npos;
-        const bool ok = c.op == FsOp::kWrite
-                            ? WriteAll(fd->second, c.data.substr(0, part))
-                            : ::ftruncate(fd->second, c.length) == 0;
-        if (!ok) *error = std::string(OpName(c.op)) + " failed in the replay";
+        if (!WriteAll(fd->second, c.data.substr(0, part))) {
+          *error = "write failed in the replay";
+        }
         break;
       }
       case FsOp::kFsync:

@@ -9,7 +9,7 @@
 //   is durable once the directory was synced after it; until then it may
 //   have reached the disk or not, each independently of the others (the
 //   states where they reach it out of their order are counted apart).
-// - The bytes written to a file (and a truncation) are durable once the
+// - The bytes written to a file are durable once the
 //   file was synced after them; until then they may all be lost. A rename
 //   may thus reach the disk while the renamed file's data does not.
 // - A write the crash interrupts may have left any whole 4 KiB blocks of

@@ -68,9 +68,7 @@ void FsRecorder::Observe(const FsCall& call) {
       r.data.assign(static_cast<const char*>(call.data),
                     static_cast<size_t>(call.result));
       [[fallthrough]];
-    case FsOp::kTruncate:
     case FsOp::kFsync:
-      r.length = static_cast<off_t>(call.size);
       if (::fstat(call.fd, &st) == 0) {
         r.file = IdOf(st);
         r.is_directory = S_ISDIR(st.st_mode);

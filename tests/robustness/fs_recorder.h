@@ -24,8 +24,7 @@ struct RecordedCall {
   int fd = -1;       // open: the descriptor returned; others: the one used
   int flags = 0;     // open
   std::string data;  // write: the bytes written
-  off_t length = 0;  // truncate
-  // open: the file opened; fsync, write, truncate: the file of `fd`.
+  // open: the file opened; fsync, write: the file of `fd`.
   FileId file{};
   bool is_directory = false;  // of `file`
   // The directories whose entries the call changes: that of `path` (open

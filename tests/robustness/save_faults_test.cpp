@@ -25,6 +25,7 @@
 #include "storage/velk_mobile_xml_storage.h"
 #include "tests/robustness/robustness_util.h"
 #include "tests/support/capture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_root.h"
 #include "xmldb/xml_database.h"
 
@@ -59,8 +60,6 @@ const char* OpName(FsOp op) {
       return "read link";
     case FsOp::kLink:
       return "link";
-    case FsOp::kTruncate:
-      return "truncate";
   }
   return "?";
 }
@@ -270,12 +269,9 @@ TEST_P(SaveFaultTest, EveryFailingCallOfTheSaveLeavesTheOldFile) {
     const std::string what = std::string("failing call ") + std::to_string(k) +
                              " (" + OpName(calls[k]) + ")";
     const bool writing = k >= write_from && k <= put_in_place;
-    // A refused temporary is a folder that takes no new file: the file,
-    // which may be written, is then written in place.
-    const bool in_place = k == write_from && ErrnoFor(calls[k]) == EACCES;
     // A fault outside the writing of the new file (a look-up, a probe, a
     // clean-up) may leave the save intact; then the new file is in place.
-    if (rc == 0 && (!writing || in_place)) {
+    if (rc == 0 && !writing) {
       EXPECT_TRUE(root_.ReadFile(GetParam().file) == fresh) << what;
       EXPECT_EQ(root_.ListDir(kDir), Basename(GetParam().file)) << what;
       continue;
@@ -294,64 +290,109 @@ TEST_P(SaveFaultTest, MissingDirectory) {
   EXPECT_FALSE(root_.Exists(kDir));
 }
 
-// A read-only folder takes no temporary; the file, which may be written, is
-// then written in place. With the file write-protected too, nothing is.
-TEST_P(SaveFaultTest, ReadOnlyDirectory) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  ASSERT_EQ(::chmod(root_.Host(kDir).c_str(), 0555), 0);
-  int rc = GetParam().run();
-  ::chmod(root_.Host(kDir).c_str(), 0755);
-  EXPECT_EQ(rc, 0);
-  EXPECT_NE(root_.ReadFile(GetParam().file), old_);
-  EXPECT_TRUE(Loadable(GetParam().file));
-  EXPECT_EQ(root_.ListDir(kDir), Basename(GetParam().file));
+// Lets another user reach the directories of the temporary root, and
+// gives the file (not its folder) to the user the saves run as.
+void GiveFileToSaver(const velk::test::TempRoot& root, const char* file) {
+  ASSERT_EQ(::chmod(root.dir().c_str(), 0755), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(root.Host(file).c_str(), velk::test::kOtherUser,
+                      velk::test::kOtherGroup),
+              0);
+  }
+}
 
-  Restore();
-  ASSERT_EQ(::chmod(root_.Host(GetParam().file).c_str(), 0444), 0);
-  ASSERT_EQ(::chmod(root_.Host(kDir).c_str(), 0555), 0);
-  velk::test::CaptureDebugHandler log;
-  rc = GetParam().run();
+// The checks of a failed operation in a child, where the test's own
+// expectations do not reach: "" when all hold.
+std::string RefusedInChild(int rc, const velk::test::CaptureDebugHandler& log,
+                           const std::string& old, const SaveCase& c,
+                           const velk::test::TempRoot& root,
+                           const std::string& listing, const char* cause) {
+  std::string failures;
+  if (rc != -22) failures += "result " + std::to_string(rc) + "; ";
+  bool named = false;
+  for (const std::string& e : c.errors) named |= log.Has('E', e);
+  if (!named) failures += "none of the storage's errors; ";
+  if (!log.Has('E', cause)) failures += "no error naming the cause; ";
+  if (root.ReadFile(c.file) != old) failures += "old file changed; ";
+  if (root.ListDir(kDir) != listing) {
+    failures += "folder holds: " + root.ListDir(kDir);
+  }
+  return failures;
+}
+
+// A folder that takes no new file fails the save, also when the file may be
+// written: a write in place would not be atomic. The saver owns the file
+// but not the folder (root, whom permission bits do not stop, saves as
+// another user).
+TEST_P(SaveFaultTest, DirectoryRefusingNewFiles) {
+  GiveFileToSaver(root_, GetParam().file);
+  if (::geteuid() != 0) {
+    ASSERT_EQ(::chmod(root_.Host(kDir).c_str(), 0555), 0);
+  }
+  velk::test::ChildResult child = velk::test::RunInChild([&]() -> std::string {
+    const std::string dropped = velk::test::DropRoot();
+    if (!dropped.empty()) return dropped;
+    velk::test::CaptureDebugHandler log;
+    const int rc = GetParam().run();
+    return RefusedInChild(rc, log, old_, GetParam(), root_,
+                          Basename(GetParam().file),
+                          "the directory /data/vendor/display is not writable "
+                          "by this process");
+  });
   ::chmod(root_.Host(kDir).c_str(), 0755);
-  ExpectRefused(rc, log, "read-only folder and file", nullptr);
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.text, "");
+  EXPECT_EQ(root_.ReadFile(GetParam().file), old_);
 }
 
 // A real full disk: a small tmpfs over the folder, in a mount namespace of
-// a child process, filled up after the old file is written.
-TEST_P(SaveFaultTest, FullDisk) {
-  const std::string dir = root_.Host(kDir);
+// a child process, filled up after the old file is written. With
+// `dir_refuses`, the saver owns the file but not the folder, where a write
+// in place would once have run out of space half way.
+void RunOnFullDisk(const velk::test::TempRoot& root, const SaveCase& c,
+                   bool dir_refuses) {
+  const std::string dir = root.Host(kDir);
   velk::test::ChildResult child = velk::test::RunInChild([&]() -> std::string {
     if (::unshare(CLONE_NEWNS) != 0 ||
         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k") != 0) {
+        ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k,mode=0755") != 0) {
       return "skip";
     }
-    if (GetParam().set_up() != 0) return "cannot write the old file";
-    const std::string old = root_.ReadFile(GetParam().file);
+    if (c.set_up() != 0) return "cannot write the old file";
+    const std::string old = root.ReadFile(c.file);
     const std::string filler = dir + "/filler";
     int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT, 0644);
     std::vector<char> block(4096, 'x');
     while (::write(fd, block.data(), block.size()) > 0) {
     }
     ::close(fd);
-    velk::test::CaptureDebugHandler log;
-    int rc = GetParam().run();
-    std::string failures;
-    if (rc != -22) failures += "result " + std::to_string(rc) + "; ";
-    bool named = false;
-    for (const std::string& e : GetParam().errors) named |= log.Has('E', e);
-    if (!named) failures += "none of the storage's errors; ";
-    if (root_.ReadFile(GetParam().file) != old)
-      failures += "old file changed; ";
-    std::string file = Basename(GetParam().file);
-    std::string want = file < "filler" ? file + " filler" : "filler " + file;
-    if (root_.ListDir(kDir) != want) {
-      failures += "folder holds: " + root_.ListDir(kDir);
+    const char* cause = "no space left for a new copy of ";
+    if (dir_refuses) {
+      if (::chmod(root.dir().c_str(), 0755) != 0 ||
+          ::chown(root.Host(c.file).c_str(), velk::test::kOtherUser,
+                  velk::test::kOtherGroup) != 0) {
+        return "cannot give the file away";
+      }
+      const std::string dropped = velk::test::DropRoot();
+      if (!dropped.empty()) return dropped;
+      cause = "is not writable by this process";
     }
-    return failures;
+    velk::test::CaptureDebugHandler log;
+    int rc = c.run();
+    std::string file = Basename(c.file);
+    return RefusedInChild(rc, log, old, c, root,
+                          file < "filler" ? file + " filler" : "filler " + file,
+                          cause);
   });
   if (child.text == "skip") GTEST_SKIP() << "cannot mount a tmpfs here";
   EXPECT_TRUE(child.exited);
   EXPECT_EQ(child.text, "");
+}
+
+TEST_P(SaveFaultTest, FullDisk) { RunOnFullDisk(root_, GetParam(), false); }
+
+TEST_P(SaveFaultTest, FullDiskInADirectoryRefusingNewFiles) {
+  RunOnFullDisk(root_, GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storages, SaveFaultTest, ::testing::ValuesIn(Cases()),

@@ -534,8 +534,8 @@ TEST_F(MobileStorageTest, SaveIntoReadOnlyDirectoryAndFileFails) {
   if (geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   WriteUser(kTwoApps);
   const std::string before = User();
-  // A writable file in a read-only folder is written in place; with the
-  // file write-protected too, nothing may be written.
+  // Neither may be written (the folder alone refusing is enough: see the
+  // save fault tests, which save as another user).
   for (const std::string& path :
        {std::string(kDataDir), std::string(kUserPath)}) {
     std::filesystem::permissions(root_.Host(path),

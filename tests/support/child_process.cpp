@@ -1,6 +1,7 @@
 // Running a piece of a test in a forked child process.
 #include "tests/support/child_process.h"
 
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +48,15 @@ ChildResult RunInChild(const std::function<std::string()>& fn) {
     result.text = "child ended by signal " + std::to_string(WTERMSIG(status));
   }
   return result;
+}
+
+std::string DropRoot() {
+  if (::geteuid() != 0) return "";
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kOtherGroup) != 0 ||
+      ::setuid(kOtherUser) != 0) {
+    return "cannot change identity";
+  }
+  return "";
 }
 
 }  // namespace velk::test

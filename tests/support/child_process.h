@@ -4,6 +4,8 @@
 #ifndef VELK_TESTS_SUPPORT_CHILD_PROCESS_H_
 #define VELK_TESTS_SUPPORT_CHILD_PROCESS_H_
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -19,6 +21,17 @@ struct ChildResult {
 // Runs `fn` in a forked child. The child writes fn's result to a pipe and
 // leaves with _exit(0); the parent waits and collects it.
 ChildResult RunInChild(const std::function<std::string()>& fn);
+
+// The identity a test that needs permission bits to count takes in a
+// child: permission bits do not stop root, who runs the tests here and in
+// CI.
+constexpr uid_t kOtherUser = 1000;
+constexpr gid_t kOtherGroup = 1000;
+
+// In a child: becomes kOtherUser when the process is root (a process that
+// is not root stays itself: permission bits stop it already). "" when that
+// worked, else why not.
+std::string DropRoot();
 
 }  // namespace velk::test
 

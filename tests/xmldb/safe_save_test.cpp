@@ -2,7 +2,6 @@
 // old file as it was and no temporary file behind; permission bits, owner
 // and group survive, and so does a symbolic link at path 0.
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -168,32 +167,6 @@ TEST_F(SafeSaveTest, NewFileStepOfEditFileLeavesNothingOnFailure) {
   EXPECT_EQ(root_.ListDir(kDataDir), "");
 }
 
-// A read-only folder and a write-protected file: nothing may be written.
-TEST_F(SafeSaveTest, ReadOnlyDirectoryAndFileLeaveTheOldFile) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "permission bits do not stop root; the fault cases cover "
-                    "a refused open";
-  }
-  auto db = EditOld();
-  ASSERT_EQ(chmod(root_.Host(kPath0).c_str(), 0444), 0);
-  ASSERT_EQ(chmod(root_.Host(kDataDir).c_str(), 0555), 0);
-  EXPECT_EQ(db->SaveAndCloseFile(), -22);
-  chmod(root_.Host(kDataDir).c_str(), 0755);
-  EXPECT_TRUE(log_.Has('E', std::string(", error ") + std::strerror(EACCES)));
-  ExpectOldFileAlone();
-}
-
-TEST_F(SafeSaveTest, WriteProtectedFileStaysProtected) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "permission bits do not stop root";
-  }
-  auto db = EditOld();
-  ASSERT_EQ(chmod(root_.Host(kPath0).c_str(), 0444), 0);
-  EXPECT_EQ(db->SaveAndCloseFile(), -22);
-  EXPECT_TRUE(log_.Has('E', std::string(", error ") + std::strerror(EACCES)));
-  ExpectOldFileAlone();
-}
-
 // A save removes the temporaries of the same file that no live saver holds
 // locked, and nothing else: not a temporary a saver holds (whatever its pid
 // says, as one in another pid namespace), not other files of similar names.
@@ -265,8 +238,8 @@ TEST_F(SafeSaveTest, NewFileThroughADanglingLinkIsMadeAtItsTarget) {
 }
 
 // The identity the ownership cases save as besides root.
-constexpr uid_t kUser = 1000;
-constexpr gid_t kGroup = 1000;
+constexpr uid_t kUser = kOtherUser;
+constexpr gid_t kGroup = kOtherGroup;
 
 // Lets another user reach the directories of the temporary root.
 void OpenUpRoot(const TempRoot& root) {
@@ -276,10 +249,8 @@ void OpenUpRoot(const TempRoot& root) {
 // Runs `save` in a child process as kUser; "" when it returned 0.
 std::string SaveAsUser(const std::function<int()>& save) {
   ChildResult child = RunInChild([&]() -> std::string {
-    if (setgroups(0, nullptr) != 0 || setgid(kGroup) != 0 ||
-        setuid(kUser) != 0) {
-      return "cannot change identity";
-    }
+    const std::string dropped = DropRoot();
+    if (!dropped.empty()) return dropped;
     const int rc = save();
     return rc == 0 ? "" : "save returned " + std::to_string(rc);
   });
@@ -306,39 +277,78 @@ TEST_F(SafeSaveTest, RootSaveKeepsTheOwnerAndGroup) {
   EXPECT_EQ(SavedDefault(), 9);
 }
 
-// A folder that takes no new file while the file may be written: the file
-// is written in place, and an information message says so.
-TEST_F(SafeSaveTest, DirectoryRefusingNewFilesGetsTheFileWrittenInPlace) {
+// A folder or file the saver may not write fails the save, whichever the
+// other is: the file is never written in place (a full disk or a crash
+// would leave it neither old nor new). The error names the cause and the
+// remedy; the old file stays byte for byte, the same file.
+struct ProtectionCase {
+  const char* name;
+  bool dir_writable;
+  bool file_writable;
+  const char* cause;
+};
+
+void PrintTo(const ProtectionCase& c, std::ostream* os) { *os << c.name; }
+
+class ProtectionTest : public SafeSaveTest,
+                       public ::testing::WithParamInterface<ProtectionCase> {};
+
+TEST_P(ProtectionTest, FailsTheSaveAndLeavesTheOldFile) {
+  const ProtectionCase& c = GetParam();
+  OpenUpRoot(root_);
   root_.WriteFile(kPath0, kOld);
-  ino_t inode = 0;
-  {
-    struct stat st;
-    ASSERT_EQ(stat(root_.Host(kPath0).c_str(), &st), 0);
-    inode = st.st_ino;
-  }
-  auto save = [this] { return SaveDefault(8); };
+  const std::string dir = root_.Host(kDataDir);
+  const std::string file = root_.Host(kPath0);
   if (geteuid() == 0) {
-    // Root may create anywhere: save as a user who owns the file but not
-    // the folder.
-    OpenUpRoot(root_);
-    ASSERT_EQ(chown(root_.Host(kPath0).c_str(), kUser, kGroup), 0);
-    EXPECT_EQ(SaveAsUser(save), "");
-  } else {
-    ASSERT_EQ(chmod(root_.Host(kDataDir).c_str(), 0555), 0);
-    EXPECT_EQ(save(), 0);
-    chmod(root_.Host(kDataDir).c_str(), 0755);
-    EXPECT_TRUE(log_.Has('I', std::string("XmlDatabase::SaveAndCloseFile: The "
-                                          "directory of ") +
-                                  kPath0 +
-                                  " refuses new files: the file is written in "
-                                  "place."));
+    ASSERT_EQ(chown(dir.c_str(), kUser, kGroup), 0);
+    ASSERT_EQ(chown(file.c_str(), kUser, kGroup), 0);
   }
-  struct stat st;
-  ASSERT_EQ(stat(root_.Host(kPath0).c_str(), &st), 0);
-  EXPECT_EQ(st.st_ino, inode);
-  EXPECT_EQ(SavedDefault(), 8);
-  EXPECT_EQ(root_.ListDir(kDataDir), "velk_calib_data.xml");
+  ASSERT_EQ(chmod(file.c_str(), c.file_writable ? 0644 : 0444), 0);
+  ASSERT_EQ(chmod(dir.c_str(), c.dir_writable ? 0755 : 0555), 0);
+  struct stat before;
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  ChildResult child = RunInChild([&]() -> std::string {
+    const std::string dropped = DropRoot();
+    if (!dropped.empty()) return dropped;
+    CaptureDebugHandler log;
+    const int rc = SaveDefault(8);
+    std::string failures;
+    if (rc != -22) failures += "save returned " + std::to_string(rc) + "; ";
+    if (!log.Has('E', c.cause)) failures += "no error naming the cause; ";
+    if (!log.Has('E', "the file is left as it was")) {
+      failures += "no word of the old file; ";
+    }
+    return failures;
+  });
+  chmod(dir.c_str(), 0755);
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.text, "");
+  struct stat after;
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  ExpectOldFileAlone();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Saver, ProtectionTest,
+    ::testing::Values(
+        ProtectionCase{"DirectoryRefusesNewFiles", false, true,
+                       "Failed to save file: /data/vendor/display/"
+                       "velk_calib_data.xml, result 4, error Permission "
+                       "denied: the directory /data/vendor/display is not "
+                       "writable by this process (a save writes a new file "
+                       "there and renames it over the old one); make it "
+                       "writable or save elsewhere"},
+        ProtectionCase{"FileWriteProtected", true, false,
+                       "error Permission denied: the file "
+                       "/data/vendor/display/velk_calib_data.xml is not "
+                       "writable by this process; make it writable or save "
+                       "elsewhere"},
+        ProtectionCase{"BothProtected", false, false,
+                       "the file /data/vendor/display/velk_calib_data.xml "
+                       "is not writable by this process"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace velk::test
