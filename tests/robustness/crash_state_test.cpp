@@ -1,13 +1,14 @@
-// Every writing operation of both storages, recorded call by call and
-// replayed into every state a crash at any point could leave on the disk
-// (tests/robustness/crash_states.h says which): in each, the file must hold
-// exactly its old content or exactly its new one, and load as such through
-// the library's reader; a file that did not load and was kept aside must
-// survive as well. The old file exists, is missing, does not load, is
-// reached through a symbolic link, or sits in a directory that refuses new
-// files. velkcal's `user save/rename/remove/default` are these user-storage
-// calls on the tree named by --root (it reads the file first, and checks,
-// but writes only through them), so they are covered here in process.
+// Every writing operation of both storages and of velkcal, recorded call by
+// call and replayed into every state a crash at any point could leave on the
+// disk (tests/robustness/crash_states.h says which): in each, the file must
+// hold exactly its old content or exactly its new one, and load as such
+// through the library's reader; a file that did not load and was kept aside
+// must survive as well. The old file exists, is missing, does not load, is
+// reached through a symbolic link (relative, absolute, or out of the tree),
+// or sits in a directory that refuses new files. velkcal's `user save`,
+// `rename`, `remove` and `default` run in this process, as its main() runs
+// them, when the tools are built: its own checks and reads included, the
+// recorder sees every call they make through the file layer.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -34,6 +35,9 @@
 #include "tests/support/capture.h"
 #include "tests/support/temp_root.h"
 #include "xmldb/xml_database.h"
+#ifdef VELK_CRASH_TEST_VELKCAL
+#include "tools/velkcal/commands/commands.h"
+#endif
 
 namespace {
 
@@ -82,7 +86,34 @@ struct Operation {
   const char* file;
   std::function<int()> write_old;  // the old file, when there is one
   std::function<int()> run;
+  // What else the operation needs in the tree, whatever stands at the file.
+  std::function<int()> prepare = [] { return 0; };
 };
+
+#ifdef VELK_CRASH_TEST_VELKCAL
+// Runs velkcal with `words` in this process, as its main() would, on the
+// tree under the current root: the exit status.
+int Velkcal(std::vector<std::string> words) {
+  words.insert(words.end(),
+               {"--root", velk::platform::Sysroot(), "--panel", kPanel});
+  for (const velkcal::Command* c : velkcal::UserCommands()) {
+    if (c->decl.name != words[0] + " " + words[1]) continue;
+    velkcal::Args args;
+    std::string message;
+    const std::vector<std::string> rest(words.begin() + 2, words.end());
+    if (velkcal::ParseArguments(c->decl, rest, &args, &message) !=
+        velkcal::Parsed::kRun) {
+      ADD_FAILURE() << message;
+      return velkcal::kExitUsage;
+    }
+    velkcal::Session session(c->decl.name, args);
+    if (!session.Start()) return velkcal::kExitFinding;
+    return c->run(session);
+  }
+  ADD_FAILURE() << "no command " << words[0] << " " << words[1];
+  return velkcal::kExitUsage;
+}
+#endif
 
 std::vector<Operation> Operations() {
   return {
@@ -118,6 +149,27 @@ std::vector<Operation> Operations() {
        [] { return User()->RemoveMode(2000); }},
       {"UserSetDefaultMode", kUserFile, WriteUserFile,
        [] { return User()->SetDefaultMode(2001); }},
+#ifdef VELK_CRASH_TEST_VELKCAL
+      // velkcal's edits of the user file, its own checks and reads included.
+      {"VelkcalUserSave", kUserFile, WriteUserFile,
+       [] {
+         return Velkcal(
+             {"user", "save", "--mode", "1", "--name", "from the tool"});
+       },
+       WriteHostFile},
+      {"VelkcalUserRename", kUserFile, WriteUserFile,
+       [] {
+         return Velkcal({"user", "rename", "2001", "renamed by the tool"});
+       }},
+      {"VelkcalUserRemove", kUserFile, WriteUserFile,
+       [] {
+         return Velkcal({"user", "remove", "2000"});
+       }},
+      {"VelkcalUserDefault", kUserFile, WriteUserFile,
+       [] {
+         return Velkcal({"user", "default", "2001"});
+       }},
+#endif
   };
 }
 
@@ -296,6 +348,7 @@ class CrashStateTest : public ::testing::TestWithParam<CrashCase> {
   void SetUpBefore() {
     const CrashCase& c = GetParam();
     root_.MakeDir(kDir);
+    ASSERT_EQ(c.op.prepare(), 0);
     switch (c.before) {
       case Before::kFile:
       case Before::kRefusingDirectory:
