@@ -190,15 +190,22 @@ std::string MakeTempDir() {
 
 // The subsets of `n` items to try: all of them when there are few, else
 // those that take the first j items, in order.
-std::vector<uint32_t> Subsets(size_t n) {
-  std::vector<uint32_t> masks;
+std::vector<std::vector<bool>> Subsets(size_t n) {
+  std::vector<std::vector<bool>> subsets;
   if (n <= kMaxSubsetBits) {
-    for (uint32_t m = 0; m < (1u << n); ++m) masks.push_back(m);
+    for (uint32_t m = 0; m < (1u << n); ++m) {
+      std::vector<bool> taken(n);
+      for (size_t b = 0; b < n; ++b) taken[b] = (m >> b & 1u) != 0;
+      subsets.push_back(taken);
+    }
   } else {
-    for (size_t j = 0; j <= 31 && j <= n; ++j)
-      masks.push_back(j == 32 ? ~0u : (1u << j) - 1);
+    for (size_t j = 0; j <= n; ++j) {
+      std::vector<bool> taken(n);
+      for (size_t b = 0; b < j; ++b) taken[b] = true;
+      subsets.push_back(taken);
+    }
   }
-  return masks;
+  return subsets;
 }
 
 }  // namespace
@@ -290,14 +297,14 @@ CrashReport ExploreCrashStates(
       }
     }
     for (size_t torn : tears) {
-      for (uint32_t kept_mask : Subsets(pending.size())) {
-        for (uint32_t lost_mask : Subsets(files.size())) {
+      for (const std::vector<bool>& kept : Subsets(pending.size())) {
+        for (const std::vector<bool>& lost : Subsets(files.size())) {
           Choice choice{prefix, {}, {}, torn};
           for (size_t b = 0; b < pending.size(); ++b) {
-            if ((kept_mask >> b & 1u) != 0) choice.kept.insert(pending[b]);
+            if (kept[b]) choice.kept.insert(pending[b]);
           }
           for (size_t b = 0; b < files.size(); ++b) {
-            if ((lost_mask >> b & 1u) != 0) choice.lost.insert(files[b]);
+            if (lost[b]) choice.lost.insert(files[b]);
           }
           const std::string dir =
               scratch + "/" + std::to_string(state_number++);

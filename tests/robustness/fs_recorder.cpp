@@ -20,15 +20,18 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-FileId IdOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+}  // namespace
 
-FileId DirectoryIdOf(const std::string& path) {
+FileId FsRecorder::IdOf(const struct stat& st) const {
+  auto g = generations_.find({st.st_dev, st.st_ino});
+  return {st.st_dev, st.st_ino, g == generations_.end() ? 0 : g->second};
+}
+
+FileId FsRecorder::DirectoryIdOf(const std::string& path) const {
   struct stat st {};
   if (::stat(DirectoryOf(path).c_str(), &st) != 0) return {};
   return IdOf(st);
 }
-
-}  // namespace
 
 FsRecorder::FsRecorder() {
   platform::SetCallObserver([this](const FsCall& call) { Observe(call); });
@@ -59,6 +62,7 @@ void FsRecorder::Observe(const FsCall& call) {
                                 std::to_string(call.flags));
       }
       if (::fstat(call.fd, &st) == 0) {
+        if ((call.flags & O_CREAT) != 0) ++generations_[{st.st_dev, st.st_ino}];
         r.file = IdOf(st);
         r.is_directory = S_ISDIR(st.st_mode);
       }

@@ -3,9 +3,12 @@
 #ifndef VELK_TESTS_ROBUSTNESS_FS_RECORDER_H_
 #define VELK_TESTS_ROBUSTNESS_FS_RECORDER_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
+#include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -13,8 +16,10 @@
 
 namespace velk::test {
 
-// The identity of a file or directory: device and inode number.
-using FileId = std::pair<dev_t, ino_t>;
+// The identity of a file or directory: device, inode number, and how many
+// files the recording saw created with that number before (a number freed
+// by an unlink or a rename may come back for a new file).
+using FileId = std::tuple<dev_t, ino_t, unsigned>;
 
 // One successful call that changes the filesystem or names a descriptor.
 struct RecordedCall {
@@ -53,6 +58,10 @@ class FsRecorder {
  private:
   void Observe(const platform::FsCall& call);
 
+  FileId IdOf(const struct stat& st) const;
+  FileId DirectoryIdOf(const std::string& path) const;
+
+  std::map<std::pair<dev_t, ino_t>, unsigned> generations_;
   std::vector<RecordedCall> calls_;
   std::vector<std::string> unrecordable_;
   bool recording_ = true;
