@@ -53,33 +53,8 @@ constexpr char kUnreadable[] =
     "<?xml version=\"1.0\"?>\n<Calib_Data><ModeList NumModes=\"1\">"
     "<Mode ModeId=\"7\" Name=\"cut off here";
 
-std::unique_ptr<orv::VelkHostXmlStorage> Host() {
-  return std::unique_ptr<orv::VelkHostXmlStorage>(
-      orv::VelkHostXmlStorage::Init(kPanel, false));
-}
-
-std::unique_ptr<orv::VelkMobileXmlStorage> User() {
-  return std::unique_ptr<orv::VelkMobileXmlStorage>(
-      orv::VelkMobileXmlStorage::Init(kPanel));
-}
-
-// The old file of the host cases: three modes and a LUT set.
-int WriteHostFile() {
-  auto modes = velk::test::MakeModes(orv::kModeTypeFactory, 0, 3, 2000, 1);
-  modes->color_temp_lut = orv::PccLut::Init(4);
-  return Host()->SaveModes(modes.get());
-}
-
-// The old file of the user cases: app modes 2000 and 2001, 2000 default.
-int WriteUserFile() {
-  auto storage = User();
-  for (int i = 0; i < 2; ++i) {
-    auto mode = velk::test::MakeMode(-1, "app " + std::to_string(i), 2000, 2);
-    mode->mode_info.is_default_mode = i == 0;
-    if (storage->SaveMode(mode.get()) != 0) return -22;
-  }
-  return 0;
-}
+int WriteHostFile() { return velk::test::WriteHostFile(kPanel); }
+int WriteUserFile() { return velk::test::WriteUserFile(kPanel); }
 
 struct Operation {
   const char* name;
@@ -122,33 +97,33 @@ std::vector<Operation> Operations() {
          // Larger than one piece of the printer: written in several calls.
          auto modes = velk::test::MakeModes(orv::kModeTypeFactory, 10, 4, 5000,
                                             9, "new");
-         return Host()->SaveModes(modes.get());
+         return velk::test::HostStorage(kPanel)->SaveModes(modes.get());
        }},
       {"HostSaveLuts", kHostFile, WriteHostFile,
        [] {
          std::unique_ptr<orv::DispLuts> luts(orv::DispLuts::Init());
          luts->AddLut(orv::kLutTypePcc, 64);
-         return Host()->SaveLuts(luts.get());
+         return velk::test::HostStorage(kPanel)->SaveLuts(luts.get());
        }},
       {"UserSaveNewMode", kUserFile, WriteUserFile,
        [] {
          auto mode = velk::test::MakeMode(-1, "brand new", 2500, 5);
-         return User()->SaveMode(mode.get());
+         return velk::test::UserStorage(kPanel)->SaveMode(mode.get());
        }},
       {"UserOverwriteMode", kUserFile, WriteUserFile,
        [] {
          auto mode = velk::test::MakeMode(2001, "overwritten", 2500, 6);
-         return User()->SaveMode(mode.get());
+         return velk::test::UserStorage(kPanel)->SaveMode(mode.get());
        }},
       {"UserRenameMode", kUserFile, WriteUserFile,
        [] {
          char name[] = "renamed";
-         return User()->RenameMode(2001, name);
+         return velk::test::UserStorage(kPanel)->RenameMode(2001, name);
        }},
       {"UserRemoveMode", kUserFile, WriteUserFile,
-       [] { return User()->RemoveMode(2000); }},
+       [] { return velk::test::UserStorage(kPanel)->RemoveMode(2000); }},
       {"UserSetDefaultMode", kUserFile, WriteUserFile,
-       [] { return User()->SetDefaultMode(2001); }},
+       [] { return velk::test::UserStorage(kPanel)->SetDefaultMode(2001); }},
 #ifdef VELK_CRASH_TEST_VELKCAL
       // velkcal's edits of the user file, its own checks and reads included.
       {"VelkcalUserSave", kUserFile, WriteUserFile,

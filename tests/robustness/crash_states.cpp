@@ -17,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/robustness/robustness_util.h"
+
 namespace velk::test {
 
 namespace {
@@ -30,27 +32,6 @@ constexpr size_t kMaxSubsetBits = 12;
 // The unit in which a write that a crash interrupts reaches the disk.
 constexpr size_t kBlockSize = 4096;
 
-const char* OpName(FsOp op) {
-  switch (op) {
-    case FsOp::kOpen:
-      return "open";
-    case FsOp::kWrite:
-      return "write";
-    case FsOp::kFsync:
-      return "fsync";
-    case FsOp::kClose:
-      return "close";
-    case FsOp::kRename:
-      return "rename";
-    case FsOp::kLink:
-      return "link";
-    case FsOp::kUnlink:
-      return "unlink";
-    default:
-      return "?";
-  }
-}
-
 bool ChangesEntries(const RecordedCall& c) {
   return (c.op == FsOp::kOpen && (c.flags & O_CREAT) != 0) ||
          c.op == FsOp::kRename || c.op == FsOp::kLink || c.op == FsOp::kUnlink;
@@ -62,7 +43,7 @@ std::string Describe(const RecordedCall& c, const std::string& root) {
   auto rel = [&](const std::string& p) {
     return p.compare(0, root.size(), root) == 0 ? p.substr(root.size()) : p;
   };
-  std::string text = OpName(c.op);
+  std::string text = FsOpName(c.op);
   if (c.op == FsOp::kRename || c.op == FsOp::kLink) {
     text += " " + rel(c.from) + " -> " + rel(c.path);
   } else if (!c.path.empty()) {
