@@ -150,6 +150,7 @@ int OpenResolved(FsOp op, const char* device_path, int flags, mode_t mode) {
     if (Resolve(op, device_path, follow, &r) != 0) return -1;
     FsCall call = CallOf(op, HostPathOf(Sysroot(), r.device_path));
     call.flags = flags;
+    call.mode = mode;
     call.fd = ::openat(r.dir_fd, r.name.c_str(), flags | O_NOFOLLOW, mode);
     call.result = call.fd;
     const int fd = static_cast<int>(Told(call));
@@ -251,6 +252,25 @@ ssize_t Write(int fd, const void* data, size_t len) {
   call.size = static_cast<long long>(len);
   call.result = ::write(fd, data, len);
   return static_cast<ssize_t>(Told(call));
+}
+
+int Fchmod(int fd, mode_t mode) {
+  if (!Allowed(FsOp::kChmod, std::string())) return -1;
+  FsCall call = CallOf(FsOp::kChmod);
+  call.fd = fd;
+  call.mode = mode;
+  call.result = ::fchmod(fd, mode);
+  return static_cast<int>(Told(call));
+}
+
+int Fchown(int fd, uid_t uid, gid_t gid) {
+  if (!Allowed(FsOp::kChown, std::string())) return -1;
+  FsCall call = CallOf(FsOp::kChown);
+  call.fd = fd;
+  call.uid = uid;
+  call.gid = gid;
+  call.result = ::fchown(fd, uid, gid);
+  return static_cast<int>(Told(call));
 }
 
 int Fsync(int fd) {

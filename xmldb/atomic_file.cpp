@@ -161,8 +161,8 @@ void RemoveStaleTemporaries(const std::string& path) {
 // may: root may give any, another user only a group it belongs to. What
 // cannot be given stays the process's own.
 void KeepOwner(int fd, const struct stat& old_stat) {
-  if (::fchown(fd, old_stat.st_uid, old_stat.st_gid) == 0) return;
-  (void)::fchown(fd, static_cast<uid_t>(-1), old_stat.st_gid);
+  if (fs::Fchown(fd, old_stat.st_uid, old_stat.st_gid) == 0) return;
+  (void)fs::Fchown(fd, static_cast<uid_t>(-1), old_stat.st_gid);
 }
 
 }  // namespace
@@ -216,7 +216,7 @@ int AtomicFile::Open() {
   }
   if (keep_attributes) {
     KeepOwner(fd_, old_stat);
-    if (::fchmod(fd_, old_stat.st_mode & 07777) != 0) {
+    if (fs::Fchmod(fd_, old_stat.st_mode & 07777) != 0) {
       error_ = errno;
       Discard();
       return error_;

@@ -117,6 +117,10 @@ const char* FsOpName(platform::FsOp op) {
       return "read link";
     case FsOp::kLink:
       return "link";
+    case FsOp::kChmod:
+      return "chmod";
+    case FsOp::kChown:
+      return "chown";
   }
   return "?";
 }

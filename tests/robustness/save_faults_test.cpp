@@ -222,8 +222,10 @@ TEST_P(SaveFaultTest, EveryFailingCallOfTheSaveLeavesTheOldFile) {
                              " (" + velk::test::FsOpName(calls[k]) + ")";
     const bool writing = k >= write_from && k <= put_in_place;
     // A fault outside the writing of the new file (a look-up, a probe, a
-    // clean-up) may leave the save intact; then the new file is in place.
-    if (rc == 0 && !writing) {
+    // clean-up), or in giving the new file the old one's owner (done where
+    // the process may), may leave the save intact; then the new file is in
+    // place.
+    if (rc == 0 && (!writing || calls[k] == FsOp::kChown)) {
       EXPECT_TRUE(root_.ReadFile(GetParam().file) == fresh) << what;
       EXPECT_EQ(root_.ListDir(kDir), Basename(GetParam().file)) << what;
       continue;
