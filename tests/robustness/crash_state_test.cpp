@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -199,23 +200,6 @@ std::vector<CrashCase> Cases() {
   return cases;
 }
 
-// The content of a device path read through the file layer (which resolves
-// links under the root), and whether it is there.
-std::string ReadDeviceFile(const char* file, bool* exists) {
-  struct stat st;
-  *exists = velk::platform::Stat(file, &st) == 0;
-  std::string bytes;
-  const int fd = velk::platform::OpenForReading(file);
-  if (fd < 0) return bytes;
-  char buf[65536];
-  ssize_t n;
-  while ((n = ::read(fd, buf, sizeof(buf))) > 0) {
-    bytes.append(buf, static_cast<size_t>(n));
-  }
-  velk::platform::Close(fd);
-  return bytes;
-}
-
 std::string ReadHostFile(const std::string& host_path, bool* exists) {
   struct stat st;
   *exists = ::stat(host_path.c_str(), &st) == 0;
@@ -263,27 +247,50 @@ std::string Reading(const char* file) {
 // The file as it stands and as the library reads it, under one root.
 struct FileState {
   bool exists = false;
+  std::string attributes;  // permission bits, owner and group
   std::string bytes;
   std::string reading;
 };
 
+// The file read through the file layer (which resolves links under the
+// root) and through the library, under `root`.
 FileState StateOf(const std::string& root, const char* file) {
   const std::string previous = velk::platform::Sysroot();
   velk::platform::SetSysroot(root);
   FileState s;
-  s.bytes = ReadDeviceFile(file, &s.exists);
+  struct stat st;
+  s.exists = velk::platform::Stat(file, &st) == 0;
+  if (s.exists) {
+    char text[64];
+    std::snprintf(text, sizeof(text), "mode %04o, owner %u:%u",
+                  static_cast<unsigned>(st.st_mode & 07777),
+                  static_cast<unsigned>(st.st_uid),
+                  static_cast<unsigned>(st.st_gid));
+    s.attributes = text;
+  }
+  const int fd = velk::platform::OpenForReading(file);
+  if (fd >= 0) {
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof(buf))) > 0) {
+      s.bytes.append(buf, static_cast<size_t>(n));
+    }
+    velk::platform::Close(fd);
+  }
   s.reading = Reading(file);
   velk::platform::SetSysroot(previous);
   return s;
 }
 
 bool Same(const FileState& a, const FileState& b) {
-  return a.exists == b.exists && a.bytes == b.bytes && a.reading == b.reading;
+  return a.exists == b.exists && a.attributes == b.attributes &&
+         a.bytes == b.bytes && a.reading == b.reading;
 }
 
 std::string Show(const FileState& s) {
   if (!s.exists) return "no file";
-  return std::to_string(s.bytes.size()) + " bytes, " + s.reading;
+  return std::to_string(s.bytes.size()) + " bytes, " + s.attributes + ", " +
+         s.reading;
 }
 
 // Whether a regular file under `dir` (the host directory of the file) holds
@@ -328,6 +335,7 @@ class CrashStateTest : public ::testing::TestWithParam<CrashCase> {
       case Before::kFile:
       case Before::kRefusingDirectory:
         ASSERT_EQ(c.op.write_old(), 0);
+        GiveOwnAttributes(c.op.file);
         break;
       case Before::kNoFile:
         break;
@@ -346,6 +354,7 @@ class CrashStateTest : public ::testing::TestWithParam<CrashCase> {
         const std::string target =
             c.before == Before::kLinkToFile ? "real/calib.xml" : real;
         ASSERT_EQ(::symlink(target.c_str(), root_.Host(c.op.file).c_str()), 0);
+        GiveOwnAttributes(real);
         break;
       }
       case Before::kLinkOutOfTree:
@@ -355,6 +364,16 @@ class CrashStateTest : public ::testing::TestWithParam<CrashCase> {
                             root_.Host(c.op.file).c_str()),
                   0);
         break;
+    }
+  }
+
+  // Bits and an owner that no new file would get by chance, so that a new
+  // file that does not take them over is seen.
+  void GiveOwnAttributes(const std::string& file) {
+    const std::string host = root_.Host(file);
+    ASSERT_EQ(::chmod(host.c_str(), 0640), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(host.c_str(), 4321, 4321), 0);
     }
   }
 

@@ -37,7 +37,10 @@ bool ChangesEntries(const RecordedCall& c) {
          c.op == FsOp::kRename || c.op == FsOp::kLink || c.op == FsOp::kUnlink;
 }
 
-bool ChangesData(const RecordedCall& c) { return c.op == FsOp::kWrite; }
+// What a file's fsync makes durable: its bytes and its attributes.
+bool ChangesData(const RecordedCall& c) {
+  return c.op == FsOp::kWrite || c.op == FsOp::kChmod || c.op == FsOp::kChown;
+}
 
 std::string Describe(const RecordedCall& c, const std::string& root) {
   auto rel = [&](const std::string& p) {
@@ -104,13 +107,15 @@ bool Replay(const std::vector<RecordedCall>& calls, const std::string& root,
             *error = "O_TMPFILE: " + std::string(std::strerror(errno));
         } else {
           fd = ::open(host(c.path).c_str(), (c.flags & ~O_EXCL) | O_CLOEXEC,
-                      0644);
+                      c.mode);
           if (fd < 0 && (c.flags & O_ACCMODE) != O_RDONLY) possible = false;
         }
         fds[c.fd] = fd;
         break;
       }
-      case FsOp::kWrite: {
+      case FsOp::kWrite:
+      case FsOp::kChmod:
+      case FsOp::kChown: {
         auto sync = last_sync.find(c.file);
         const bool synced = sync != last_sync.end() && sync->second > i;
         if (!synced && choice.lost.count(c.file) > 0) break;
@@ -121,8 +126,13 @@ bool Replay(const std::vector<RecordedCall>& calls, const std::string& root,
         }
         const size_t part =
             i + 1 == choice.prefix ? choice.torn : std::string::npos;
-        if (!WriteAll(fd->second, c.data.substr(0, part))) {
-          *error = "write failed in the replay";
+        const bool ok =
+            c.op == FsOp::kWrite ? WriteAll(fd->second, c.data.substr(0, part))
+            : c.op == FsOp::kChmod ? ::fchmod(fd->second, c.mode) == 0
+                                   : ::fchown(fd->second, c.uid, c.gid) == 0;
+        if (!ok) {
+          *error = std::string(FsOpName(c.op)) +
+                   " failed in the replay: " + std::strerror(errno);
         }
         break;
       }
@@ -195,6 +205,17 @@ void CopyTree(const std::string& from, const std::string& to) {
   stdfs::copy(
       from, to,
       stdfs::copy_options::recursive | stdfs::copy_options::copy_symlinks);
+  std::vector<std::string> names = {""};
+  for (auto it = stdfs::recursive_directory_iterator(from);
+       it != stdfs::recursive_directory_iterator(); ++it) {
+    names.push_back(it->path().string().substr(from.size()));
+  }
+  for (const std::string& name : names) {
+    struct stat st;
+    if (::lstat((from + name).c_str(), &st) != 0) continue;
+    (void)::lchown((to + name).c_str(), st.st_uid, st.st_gid);
+    if (!S_ISLNK(st.st_mode)) ::chmod((to + name).c_str(), st.st_mode & 07777);
+  }
 }
 
 std::string TreeSignature(const std::string& dir) {
@@ -208,8 +229,13 @@ std::string TreeSignature(const std::string& dir) {
       std::ifstream in(it->path(), std::ios::binary);
       std::ostringstream ss;
       ss << in.rdbuf();
+      struct stat st {};
+      ::stat(it->path().c_str(), &st);
       lines.push_back(rel + " = " +
-                      std::to_string(std::hash<std::string>()(ss.str())));
+                      std::to_string(std::hash<std::string>()(ss.str())) +
+                      " mode " + std::to_string(st.st_mode & 07777) +
+                      " owner " + std::to_string(st.st_uid) + ":" +
+                      std::to_string(st.st_gid));
     } else {
       lines.push_back(rel + "/");
     }

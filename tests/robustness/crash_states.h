@@ -9,9 +9,10 @@
 //   is durable once the directory was synced after it; until then it may
 //   have reached the disk or not, each independently of the others (the
 //   states where they reach it out of their order are counted apart).
-// - The bytes written to a file are durable once the
-//   file was synced after them; until then they may all be lost. A rename
-//   may thus reach the disk while the renamed file's data does not.
+// - The bytes written to a file, and its permission bits and owner, are
+//   durable once the file was synced after them; until then they may all
+//   be lost. A rename may thus reach the disk while the renamed file's data
+//   does not.
 // - A write the crash interrupts may have left any whole 4 KiB blocks of
 //   its start.
 // - A file whose creation did not reach the disk is there under no name.
@@ -48,11 +49,13 @@ CrashReport ExploreCrashStates(
     const std::function<std::string(const std::string& state_root)>& check);
 
 // Copies the tree under `from` to `to` (which must not exist), links as
-// links.
+// links, with the permission bits and (as far as the process may give them)
+// the owners of the tree.
 void CopyTree(const std::string& from, const std::string& to);
 
 // One line per entry of the tree under `dir`: its relative path, its kind,
-// and the target of a link or the content of a file (as a hash).
+// and the target of a link or the content (as a hash), the permission bits
+// and the owner of a file.
 std::string TreeSignature(const std::string& dir);
 
 }  // namespace velk::test

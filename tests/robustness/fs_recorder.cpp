@@ -53,6 +53,9 @@ void FsRecorder::Observe(const FsCall& call) {
   r.from = call.from;
   r.fd = call.fd;
   r.flags = call.flags;
+  r.mode = call.mode;
+  r.uid = call.uid;
+  r.gid = call.gid;
   struct stat st {};
   switch (call.op) {
     case FsOp::kOpen:
@@ -72,6 +75,8 @@ void FsRecorder::Observe(const FsCall& call) {
       r.data.assign(static_cast<const char*>(call.data),
                     static_cast<size_t>(call.result));
       [[fallthrough]];
+    case FsOp::kChmod:
+    case FsOp::kChown:
     case FsOp::kFsync:
       if (::fstat(call.fd, &st) == 0) {
         r.file = IdOf(st);

@@ -28,8 +28,11 @@ struct RecordedCall {
   std::string from;  // rename and link: the old name
   int fd = -1;       // open: the descriptor returned; others: the one used
   int flags = 0;     // open
+  mode_t mode = 0;   // open, chmod: the permission bits
+  uid_t uid = 0;     // chown
+  gid_t gid = 0;     // chown
   std::string data;  // write: the bytes written
-  // open: the file opened; fsync, write: the file of `fd`.
+  // open: the file opened; the others: the file of `fd`.
   FileId file{};
   bool is_directory = false;  // of `file`
   // The directories whose entries the call changes: that of `path` (open
