@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace velk::platform {
@@ -69,6 +70,19 @@ class DirStack {
   std::vector<int> fds_;
 };
 
+// Fails a walk that cannot go on at `reached` with `err`. Where a link led
+// there, the problem names it: an absolute link written for the host, not
+// for the tree, ends here.
+int Unreached(int err, const std::string& reached, const std::string& root,
+              const std::string& last_link, RootedPath* out) {
+  if (!last_link.empty()) {
+    out->problem = reached + " under the root " + root + ": " +
+                   std::strerror(err) + " (reached through the link " +
+                   last_link + ")";
+  }
+  return err;
+}
+
 }  // namespace
 
 RootedPath::~RootedPath() {
@@ -123,7 +137,7 @@ int ResolveUnderRoot(const std::string& root, const char* device_path,
         ::openat(dirs.Top(), part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       if (errno == ENOENT && last) break;  // to be created
-      return errno;
+      return Unreached(errno, Join(names, part), root, last_link, out);
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
@@ -163,7 +177,7 @@ int ResolveUnderRoot(const std::string& root, const char* device_path,
     }
     if (!S_ISDIR(st.st_mode)) {
       ::close(fd);
-      return ENOTDIR;
+      return Unreached(ENOTDIR, Join(names, part), root, last_link, out);
     }
     if (dirs.Size() > kMaxDepth) {
       ::close(fd);

@@ -38,8 +38,8 @@ struct RootedPath {
 // part's only when `follow_last`; an absolute link target starts again at
 // the root; a ".." never climbs above the root: a path that would is
 // refused (EXDEV). A last part that does not exist is where the call
-// would create it. 0 or an errno value, with `out->problem` for EXDEV and
-// ELOOP.
+// would create it. 0 or an errno value, with `out->problem` for EXDEV,
+// ELOOP, and a walk stopped after following a link.
 int ResolveUnderRoot(const std::string& root, const char* device_path,
                      bool follow_last, RootedPath* out);
 

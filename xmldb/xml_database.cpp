@@ -177,7 +177,7 @@ int SaveDocument(const char* op, const tinyxml2::XMLDocument& doc,
     *cause = SaveFailureCause(file, err, path);
     if (!cause->empty()) *cause += "; ";
     *cause += file.step() != AtomicFile::Step::kSyncDirectory
-                  ? "the file is left as it was"
+                  ? "nothing was changed"
                   : "the new file is in place but may not survive a power cut";
     return err;
   }

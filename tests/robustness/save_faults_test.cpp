@@ -26,6 +26,7 @@
 #include "tests/robustness/robustness_util.h"
 #include "tests/support/capture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/escaping_links.h"
 #include "tests/support/temp_root.h"
 #include "xmldb/xml_database.h"
 
@@ -242,6 +243,53 @@ TEST_P(SaveFaultTest, MissingDirectory) {
   EXPECT_EQ(GetParam().run(), -22);
   EXPECT_TRUE(log.Has('E', GetParam().errors.front()));
   EXPECT_FALSE(root_.Exists(kDir));
+}
+
+// A file behind a device-style absolute link ("/data/...", inside the
+// tree): every operation reads and writes the link's target under the
+// root, as the same operation on the plain file would, keeps its permission
+// bits, and leaves the link a link.
+TEST_P(SaveFaultTest, ThroughAnAbsoluteLink) {
+  ASSERT_EQ(GetParam().run(), 0);
+  const std::string fresh = root_.ReadFile(GetParam().file);
+  const std::string real = std::string(kDir) + "/real.xml";
+  root_.WriteFile(real, old_);
+  ASSERT_EQ(::chmod(root_.Host(real).c_str(), 0640), 0);
+  const std::string link = root_.Host(GetParam().file);
+  ASSERT_EQ(::unlink(link.c_str()), 0);
+  ASSERT_EQ(::symlink(real.c_str(), link.c_str()), 0);
+
+  ASSERT_EQ(GetParam().run(), 0);
+  EXPECT_EQ(root_.ReadFile(real), fresh);
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(root_.Host(real).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  const std::string name = Basename(GetParam().file);
+  EXPECT_EQ(root_.ListDir(kDir),
+            name < "real.xml" ? name + " real.xml" : "real.xml " + name);
+}
+
+// Links that lead out of the tree: a relative one climbing above the root
+// (refused, naming the link), and an absolute directory link written for
+// the host (taken under the root, where it leads nowhere). Nothing is
+// created outside the tree, and the operation fails with its error.
+TEST_P(SaveFaultTest, LinksLeadingOutOfTheTree) {
+  velk::platform::SetSysroot(root_.dir() + "/tree");
+  for (const velk::test::EscapingLink& c :
+       velk::test::LinksOutOfTree(root_.dir(), GetParam().file)) {
+    ASSERT_EQ(velk::test::PlaceLink(root_.dir(), c), "") << c.name;
+    velk::test::CaptureDebugHandler log;
+    EXPECT_EQ(GetParam().run(), -22) << c.name;
+    bool named = false;
+    for (const std::string& e : GetParam().errors) named |= log.Has('E', e);
+    EXPECT_TRUE(named) << c.name << ": none of the storage's errors";
+    EXPECT_TRUE(log.Has('E', c.cause))
+        << c.name << ": no error naming " << c.cause;
+    EXPECT_TRUE(std::filesystem::is_empty(root_.dir() + "/outside")) << c.name;
+  }
+  velk::platform::SetSysroot(root_.dir());
 }
 
 // Lets another user reach the directories of the temporary root, and

@@ -2,6 +2,10 @@
 // broken files written here: golden outputs, the checker's findings and
 // their lines, user edits seen through dump, usage errors and bad files.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +18,8 @@
 
 #include "platform/properties.h"
 #include "service/velk_kez_interface.h"
+#include "tests/support/child_process.h"
+#include "tests/support/escaping_links.h"
 #include "tests/support/temp_root.h"
 #include "tests/tools/example_tree.h"
 #include "tests/tools/velkcal_json.h"
@@ -1512,6 +1518,155 @@ TEST_F(VelkcalTest, SaveSaysWhyTheUserFileCannotBeWritten) {
                        "(the library creates no directories)"),
             std::string::npos)
       << r.err;
+}
+
+// A folder or file this process may not write, and a full disk: each is
+// named as the cause with its remedy, and the file stays byte for byte. The
+// saves run as another user (permission bits do not stop root) and, for the
+// full disk, over a small tmpfs in a mount namespace of a child.
+TEST_F(VelkcalTest, SaveNamesTheCauseOfAFailure) {
+  const std::string dir = Host("/data/vendor/display");
+  const std::string user = Host(kUser);
+  const std::string before = root_.ReadFile(kUser);
+  ASSERT_EQ(::chmod(root_.dir().c_str(), 0755), 0);
+  const struct {
+    const char* name;
+    bool full_disk;
+    bool dir_writable;
+    bool file_writable;
+    const char* cause;
+  } cases[] = {
+      {"directory", false, false, true,
+       "the directory /data/vendor/display is not writable by this process "
+       "(a save writes a new file there and renames it over the old one); "
+       "make it writable or save elsewhere"},
+      {"file", false, true, false,
+       "the file /data/vendor/display/disp_user_calib_data_demo.xml is not "
+       "writable by this process; make it writable or save elsewhere"},
+      {"full disk", true, true, true,
+       "No space left on device: no space left for a new copy of "
+       "/data/vendor/display/disp_user_calib_data_demo.xml in "
+       "/data/vendor/display"},
+      {"full disk, directory refusing", true, false, true,
+       "the directory /data/vendor/display is not writable by this process"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    root_.WriteFile(kUser, before);
+    velk::test::ChildResult child = velk::test::RunInChild([&]() {
+      std::string failures;
+      if (c.full_disk) {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k,mode=0755") !=
+                0) {
+          return std::string("skip");
+        }
+        root_.WriteFile(kUser, before);
+        std::ofstream fill(dir + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (fill.write(block.data(), block.size())) {
+        }
+      }
+      if (::geteuid() == 0 &&
+          (::chown(user.c_str(), velk::test::kOtherUser,
+                   velk::test::kOtherGroup) != 0 ||
+           (c.dir_writable && ::chown(dir.c_str(), velk::test::kOtherUser,
+                                      velk::test::kOtherGroup) != 0))) {
+        return std::string("cannot give the files away");
+      }
+      if (::chmod(user.c_str(), c.file_writable ? 0644 : 0444) != 0 ||
+          ::chmod(dir.c_str(), c.dir_writable ? 0755 : 0555) != 0) {
+        return std::string("cannot set the bits");
+      }
+      const std::string dropped = velk::test::DropRoot();
+      if (!dropped.empty()) return dropped;
+      RunResult r = Run(
+          {"user", "save", "--panel", "demo", "--mode", "1", "--name", "x"});
+      if (r.status != 1) failures += "status " + std::to_string(r.status);
+      if (r.out.find("saved") != std::string::npos) failures += "; " + r.out;
+      if (r.err.find(c.cause) == std::string::npos) {
+        failures += "; the cause is not named: " + r.err;
+      }
+      if (root_.ReadFile(kUser) != before) failures += "; the file changed";
+      return failures;
+    });
+    ::chmod(dir.c_str(), 0755);
+    ::chmod(user.c_str(), 0644);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
+      ASSERT_EQ(::chown(user.c_str(), 0, 0), 0);
+    }
+    if (child.text == "skip") {
+      std::printf("skipped %s: cannot mount a tmpfs here\n", c.name);
+      continue;
+    }
+    EXPECT_TRUE(child.exited);
+    EXPECT_EQ(child.text, "");
+  }
+}
+
+// The user file a device-style absolute link to another file of the tree:
+// the commands that read it as an argument read the target; every edit
+// reads and writes the target, which keeps its modes and bits,
+// and the link stays a link.
+TEST_F(VelkcalTest, UserEditsThroughAnAbsoluteLinkChangeItsTarget) {
+  const std::string real = "/data/vendor/display/real.xml";
+  ASSERT_EQ(::rename(Host(kUser).c_str(), Host(real).c_str()), 0);
+  ASSERT_EQ(::chmod(Host(real).c_str(), 0640), 0);
+  ASSERT_EQ(::symlink(real.c_str(), Host(kUser).c_str()), 0);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"check", kUser},
+        std::vector<std::string>{"dump", kUser}}) {
+    RunResult r = Run(args);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+  }
+  RunResult dry = Run({"user", "save", "--panel", "demo", "--mode", "1",
+                       "--name", "Linked", "--dry-run"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  RunResult save = Run(
+      {"user", "save", "--panel", "demo", "--mode", "1", "--name", "Linked"});
+  ASSERT_EQ(save.status, 0) << save.err;
+  EXPECT_EQ(save.out, std::string("saved \"Linked\" as app mode 2001 in ") +
+                          kUser + "\n");
+  EXPECT_EQ(Run({"user", "rename", "--panel", "demo", "2000", "Warm"}).status,
+            0);
+  RunResult list = Run({"user", "list", "--panel", "demo"});
+  EXPECT_NE(list.out.find("2 app modes, default mode 2000"), std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("mode 2000 \"Warm\""), std::string::npos);
+  EXPECT_NE(list.out.find("mode 2001 \"Linked\""), std::string::npos);
+  struct stat st;
+  ASSERT_EQ(::lstat(Host(kUser).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat(Host(real).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(root_.ListDir("/data/vendor/display"),
+            "disp_user_calib_data_demo.xml real.xml");
+}
+
+// Links that lead out of the tree: nothing is written outside it, nothing
+// is reported as saved (nor, in a dry run, as what would be), and the error
+// says why.
+TEST_F(VelkcalTest, UserSaveThroughALinkOutOfTheTreeSavesNothing) {
+  const std::string tree = root_.dir() + "/tree";
+  fs::copy(VELK_EXAMPLE_DIR, tree, fs::copy_options::recursive);
+  for (const velk::test::EscapingLink& c :
+       velk::test::LinksOutOfTree(root_.dir(), kUser)) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(velk::test::PlaceLink(root_.dir(), c), "");
+    for (bool dry : {true, false}) {
+      std::vector<std::string> args = {"user",   "save", "--panel", "demo",
+                                       "--mode", "1",    "--name",  "x",
+                                       "--root", tree};
+      if (dry) args.push_back("--dry-run");
+      RunResult r = velk::test::RunProgram(VELKCAL_PATH, args);
+      EXPECT_EQ(r.status, 1) << dry;
+      EXPECT_EQ(r.out.find("saved"), std::string::npos) << r.out;
+      EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
+      EXPECT_TRUE(fs::is_empty(root_.dir() + "/outside"));
+    }
+  }
 }
 
 TEST_F(VelkcalTest, SaveRefusesWhatWouldNotReadBack) {

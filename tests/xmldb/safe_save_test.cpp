@@ -315,7 +315,7 @@ TEST_P(ProtectionTest, FailsTheSaveAndLeavesTheOldFile) {
     std::string failures;
     if (rc != -22) failures += "save returned " + std::to_string(rc) + "; ";
     if (!log.Has('E', c.cause)) failures += "no error naming the cause; ";
-    if (!log.Has('E', "the file is left as it was")) {
+    if (!log.Has('E', "nothing was changed")) {
       failures += "no word of the old file; ";
     }
     return failures;

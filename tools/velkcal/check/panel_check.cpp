@@ -1,7 +1,6 @@
 // Checking a file, or a panel's set of files.
 #include "tools/velkcal/check/panel_check.h"
 
-#include "platform/fs.h"
 #include "tools/velkcal/check/service_view.h"
 #include "tools/velkcal/formats/calibration/file_check.h"
 #include "tools/velkcal/model/panel_model.h"
@@ -25,13 +24,15 @@ void Append(std::vector<Finding>* to, std::vector<Finding> more) {
 
 }  // namespace
 
-FileReport CheckOneFile(const std::string& path, const std::string& host_path,
+FileReport CheckOneFile(const Session& session, const std::string& path,
                         FileKind kind, LogCapture* logs) {
   FileReport report;
   report.path = path;
   report.kind = kind;
   std::string content;
-  if (!ReadRegularFile(host_path, &content, &report.read_error)) return report;
+  if (!session.ReadArgumentFile(path, &content, &report.read_error)) {
+    return report;
+  }
   report.findings = CheckCalibration(content, kind);
   Append(&report.findings,
          ServiceFindingsAlone(path, content, kind, HasError(report.findings),
@@ -58,8 +59,7 @@ bool CheckPanel(const std::string& panel, LogCapture* logs,
     }
     report.path = file->path;
     std::string content;
-    if (!ReadRegularFile(velk::platform::HostPath(file->path.c_str()), &content,
-                         &report.read_error)) {
+    if (!ReadDeviceFile(file->path, &content, &report.read_error)) {
       reports->push_back(report);
       continue;
     }

@@ -9,6 +9,7 @@
 
 #include "tools/velkcal/formats/calibration/finding.h"
 #include "tools/velkcal/support/log_capture.h"
+#include "tools/velkcal/support/session.h"
 
 namespace velkcal {
 
@@ -20,9 +21,9 @@ struct FileReport {
   std::vector<Finding> findings;
 };
 
-// Checks the file at `host_path`, shown as `path`: the text checks and the
-// service's view of it alone.
-FileReport CheckOneFile(const std::string& path, const std::string& host_path,
+// Checks the file named `path` on the command line (read as the session
+// reads such files): the text checks and the service's view of it alone.
+FileReport CheckOneFile(const Session& session, const std::string& path,
                         FileKind kind, LogCapture* logs);
 
 // Checks the generic, factory and user file of `panel` under the library's

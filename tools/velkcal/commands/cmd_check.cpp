@@ -113,8 +113,7 @@ int RunCheck(Session& session) {
   } else {
     for (const std::string& file : files) {
       FileKind kind = type != nullptr ? forced : KindFromPath(file);
-      reports.push_back(CheckOneFile(file, session.ArgumentPath(file), kind,
-                                     &session.logs()));
+      reports.push_back(CheckOneFile(session, file, kind, &session.logs()));
     }
   }
   if (session.json()) {

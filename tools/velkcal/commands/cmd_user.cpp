@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -79,21 +80,22 @@ bool EditableUserFile(Session& session) {
   return false;
 }
 
-// What stands in the way of writing `device_path`, which the storage does
-// not say: a missing directory (the library creates none) or one that may
-// not be written. "" when neither.
+// What stands in the way of writing `device_path` that the storage does
+// not say: a missing directory (the library creates none). "" when none.
+// The storage's own error names the other causes (a directory or file this
+// process may not write, no space, a link leading out of the root): only
+// the library knows which step of its save failed.
 std::string WriteObstacle(const std::string& device_path) {
   const std::string dir =
       std::filesystem::path(device_path).parent_path().string();
   struct stat st;
   if (velk::platform::Stat(dir.c_str(), &st) != 0) {
-    return "the directory " + dir +
-           " does not exist (the library creates no directories)";
+    return errno == ENOENT
+               ? "the directory " + dir +
+                     " does not exist (the library creates no directories)"
+               : "";
   }
   if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
-  if (::access(velk::platform::HostPath(dir.c_str()).c_str(), W_OK) != 0) {
-    return "the directory " + dir + " is not writable";
-  }
   return "";
 }
 
@@ -161,12 +163,21 @@ class Change {
     const std::string edit = UserEditPath(session_.panel());
     const std::string existing =
         ExistingPath(orv::kFileTypeUser, session_.panel());
+    // The copy is a plain file at the edit path: a run on the tree would
+    // first have to follow the links there, and a path that leads nowhere
+    // the library may write must not be reported as a change it would make.
+    std::string target;
+    const int unresolved = velk::platform::ResolvePath(edit.c_str(), &target);
+    if (unresolved != 0) {
+      std::string problem = velk::platform::ResolutionProblem(edit.c_str());
+      Fail(edit, "cannot be written: " +
+                     (problem.empty() ? std::strerror(unresolved) : problem));
+      return false;
+    }
     std::error_code ec;
     std::string content;
     std::string error;
-    if (!existing.empty() &&
-        !ReadRegularFile(velk::platform::HostPath(existing.c_str()), &content,
-                         &error)) {
+    if (!existing.empty() && !ReadDeviceFile(existing, &content, &error)) {
       Fail(existing, "cannot read: " + error);
       return false;
     }

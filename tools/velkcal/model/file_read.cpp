@@ -76,7 +76,7 @@ bool ReadCalibrationFile(Session& session, const std::string& file,
                          std::string* error) {
   std::string content;
   std::string reason;
-  if (!ReadRegularFile(session.ArgumentPath(file), &content, &reason)) {
+  if (!session.ReadArgumentFile(file, &content, &reason)) {
     *error = "cannot read: " + reason;
     return false;
   }

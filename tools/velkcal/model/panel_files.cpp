@@ -48,8 +48,7 @@ std::string WhyUnreadable(const std::string& device_path, FileKind kind,
                           const LogCapture& logs, size_t mark) {
   std::string content;
   std::string error;
-  if (!ReadRegularFile(velk::platform::HostPath(device_path.c_str()), &content,
-                       &error)) {
+  if (!ReadDeviceFile(device_path, &content, &error)) {
     return error;
   }
   std::vector<Finding> findings = CheckCalibration(content, kind);

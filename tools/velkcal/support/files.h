@@ -17,6 +17,17 @@ constexpr size_t kMaxInputFileSize = size_t{96} << 20;
 // reason in `error`.
 bool ReadRegularFile(const std::string& host_path, std::string* content,
                      std::string* error);
+// The same for a file already opened (`fd`, which it closes; a negative
+// `fd` fails with errno's text): a calibration file opened through the
+// library's file layer, which resolves its links under the root.
+bool ReadOpenedFile(int fd, std::string* content, std::string* error);
+
+// Reads the calibration file at a device path whole, as ReadRegularFile
+// does, through the library's file layer: its links are followed under the
+// root as the library follows them, and a link leading out of the root is
+// named in `error`.
+bool ReadDeviceFile(const std::string& device_path, std::string* content,
+                    std::string* error);
 
 // Writes `content` to `host_path`, replacing it; "-" is standard output.
 bool WriteWholeFile(const std::string& host_path, const std::string& content,

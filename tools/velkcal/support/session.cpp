@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/fs.h"
+#include "tools/velkcal/support/files.h"
 #include "tools/velkcal/support/json_out.h"
 
 namespace velkcal {
@@ -52,11 +53,10 @@ std::string HostRoot(const std::string& dir) {
   return std::filesystem::absolute(dir, ec).lexically_normal().string();
 }
 
-std::string Session::ArgumentPath(const std::string& file) const {
-  if (!root_given_) return file;
-  std::string relative = file;
-  while (!relative.empty() && relative[0] == '/') relative.erase(0, 1);
-  return (std::filesystem::path(root_) / relative).string();
+bool Session::ReadArgumentFile(const std::string& file, std::string* content,
+                               std::string* error) const {
+  return root_given_ ? ReadDeviceFile(file, content, error)
+                     : ReadRegularFile(file, content, error);
 }
 
 void Session::RestoreRoot() const { velk::platform::SetSysroot(root_); }

@@ -25,9 +25,11 @@ class Session {
   bool json() const { return args_.Flag("json"); }
   LogCapture& logs() { return logs_; }
 
-  // The host path of a file named on the command line: with --root, the
-  // file is a device path under the root; without, it is taken as given.
-  std::string ArgumentPath(const std::string& file) const;
+  // Reads a file named on the command line whole (see ReadRegularFile):
+  // with --root, the file is a device path under the root, read through
+  // the library's file layer; without, it is taken as given.
+  bool ReadArgumentFile(const std::string& file, std::string* content,
+                        std::string* error) const;
 
   // Makes the session's root the library's root again (after a command
   // used a scratch root).
