@@ -157,6 +157,7 @@ enum class Before {
   kLinkToFile,          // a relative symbolic link to the old file
   kAbsoluteLinkToFile,  // the same link as a device path, as on a device image
   kLinkOutOfTree,       // a dangling link that leads out of the tree
+  kDirectoryLink,       // the old file in a directory reached by a link
   kRefusingDirectory,   // the old file; the directory takes no new file
 };
 
@@ -174,6 +175,8 @@ const char* BeforeName(Before b) {
       return "ThroughAbsoluteLink";
     case Before::kLinkOutOfTree:
       return "ThroughLinkOutOfTree";
+    case Before::kDirectoryLink:
+      return "InLinkedDirectory";
     case Before::kRefusingDirectory:
       return "DirectoryRefusesNewFiles";
   }
@@ -193,7 +196,8 @@ std::vector<CrashCase> Cases() {
   for (const Operation& op : Operations()) {
     for (Before b : {Before::kFile, Before::kNoFile, Before::kUnreadableFile,
                      Before::kLinkToFile, Before::kAbsoluteLinkToFile,
-                     Before::kLinkOutOfTree, Before::kRefusingDirectory}) {
+                     Before::kLinkOutOfTree, Before::kDirectoryLink,
+                     Before::kRefusingDirectory}) {
       cases.push_back({op, b});
     }
   }
@@ -355,6 +359,14 @@ class CrashStateTest : public ::testing::TestWithParam<CrashCase> {
             c.before == Before::kLinkToFile ? "real/calib.xml" : real;
         ASSERT_EQ(::symlink(target.c_str(), root_.Host(c.op.file).c_str()), 0);
         GiveOwnAttributes(real);
+        break;
+      }
+      case Before::kDirectoryLink: {
+        ASSERT_EQ(c.op.write_old(), 0);
+        GiveOwnAttributes(c.op.file);
+        const std::string dir = root_.Host(kDir);
+        ASSERT_EQ(::rename(dir.c_str(), (dir + ".real").c_str()), 0);
+        ASSERT_EQ(::symlink("display.real", dir.c_str()), 0);
         break;
       }
       case Before::kLinkOutOfTree:
