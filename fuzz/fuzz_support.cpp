@@ -2,6 +2,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -62,7 +63,8 @@ void SetUpOnce() {
   done = true;
   struct stat st;
   const char* base =
-      ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode)
+      ::stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) &&
+              ::access("/dev/shm", W_OK | X_OK) == 0
           ? "/dev/shm"
           : (std::getenv("TMPDIR") != nullptr ? std::getenv("TMPDIR") : "/tmp");
   std::string templ = std::string(base) + "/velk-fuzz-XXXXXX";

@@ -15,8 +15,8 @@ constexpr char kFactoryPath[] = "/persist/display/velk_calib_data.xml";
 constexpr char kUserPath[] = "/data/vendor/display/disp_user_calib_data.xml";
 
 // Prepares the process once (later calls do nothing): a new temporary
-// directory (under /dev/shm when it exists, for speed) becomes the
-// filesystem root, holding the directories of the paths above; the debug
+// directory (under /dev/shm when it exists and is writable, for speed) becomes
+// the filesystem root, holding the directories of the paths above; the debug
 // handler formats every message, information messages included, and drops
 // it; the service log goes nowhere.
 void SetUpOnce();

@@ -46,6 +46,28 @@ for entry in "${targets[@]}"; do
   pids+=("$!")
 done
 
+# How far it is, every ten seconds: the time and each target's executions so
+# far (fork mode's "#EXECS: cov: ..." lines). The test command shows these
+# lines as they come.
+start=$SECONDS
+while :; do
+  running=0
+  for pid in "${pids[@]}"; do
+    if kill -0 "$pid" 2>/dev/null; then running=$((running + 1)); fi
+  done
+  [ "$running" -eq 0 ] && break
+  sleep 10
+  execs=""
+  for entry in "${targets[@]}"; do
+    name=${entry%%:*}
+    n=$(grep -oE '^#[0-9]+' "$run/$name.log" 2>/dev/null | tail -n 1 || true)
+    execs+=" $name ${n:-#0}"
+  done
+  elapsed=$((SECONDS - start))
+  [ "$elapsed" -gt "$seconds" ] && elapsed=$seconds
+  echo "progress: fuzzing ${elapsed} s of ${seconds} s, ${running} of ${#targets[@]} targets running; executions:${execs}"
+done
+
 status=0
 for i in "${!targets[@]}"; do
   name=${targets[$i]%%:*}

@@ -1,18 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, only those that are missing:
-# the host's compilers, tools and libraries, and for the aarch64 build the
-# cross toolchain, the emulator and the arm64 development packages (adding
-# the arm64 architecture to dpkg when it is missing). Uses sudo when not run
-# as root.
+# Installs the Debian packages the build needs, only those that are missing.
+#
+#   scripts/install-deps.sh            everything the test suite needs: the
+#                                      host's compilers, tools and libraries,
+#                                      and for the aarch64 build the cross
+#                                      toolchain, the emulator and the arm64
+#                                      development packages (adding the arm64
+#                                      architecture to dpkg when it is missing)
+#   scripts/install-deps.sh --example  only what building the library and
+#                                      velkcal and running the example needs
+#
+# Uses sudo when not run as root, and keeps apt from asking questions through
+# it (sudo drops the environment, so the setting is passed on the command).
 set -euo pipefail
+
+example=0
+case "${1:-}" in
+  "") ;;
+  --example) example=1 ;;
+  *) echo "usage: $0 [--example]" >&2; exit 2 ;;
+esac
 
 native=$(dpkg --print-architecture)
 cross=arm64
 
-# Packages for the build machine's architecture.
+# Packages for the build machine's architecture: the example's, then the
+# rest of the test suite's.
+example_packages=(
+  cmake ninja-build pkg-config g++ libtinyxml2-dev libglib2.0-dev
+)
 packages=(
-  cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
-  libtinyxml2-dev libglib2.0-dev libgtest-dev libgmock-dev libbenchmark-dev
+  "${example_packages[@]}"
+  clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
   android-liblog-dev
   g++-aarch64-linux-gnu qemu-user
   chromium
@@ -28,6 +47,11 @@ cross_packages=(
 common_packages=(
   nlohmann-json3-dev
 )
+
+if [ "$example" -eq 1 ]; then
+  packages=("${example_packages[@]}")
+  cross=$native  # no cross packages
+fi
 
 # Every package is asked for with its architecture: once both are installed,
 # dpkg-query reports both for an unqualified name, and a name installed for
@@ -63,7 +87,7 @@ if [ "$native" != "$cross" ] && ! dpkg --print-foreign-architectures | grep -qx 
   echo "Adding the $cross architecture"
   $sudo dpkg --add-architecture "$cross"
 fi
-echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+echo "Installing ${#missing[@]} packages: ${missing[*]}"
+apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -q)
+"${apt[@]}" update
+"${apt[@]}" install -y --no-install-recommends "${missing[@]}"

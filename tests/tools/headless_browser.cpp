@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -38,8 +39,8 @@ std::vector<std::string> CommonFlags(const std::string& profile) {
   return flags;
 }
 
-RunResult Browser(const std::string& chromium,
-                  const std::vector<std::string>& flags) {
+RunResult RunBrowser(const std::string& chromium,
+                     const std::vector<std::string>& flags) {
   std::vector<std::string> args = {kSeconds, chromium};
   args.insert(args.end(), flags.begin(), flags.end());
   if (!Executable(kTimeout)) {
@@ -47,6 +48,37 @@ RunResult Browser(const std::string& chromium,
         chromium, std::vector<std::string>(args.begin() + 2, args.end()));
   }
   return RunHostProgram(kTimeout, args);
+}
+
+// What the browser says when its sandbox cannot start: a container without
+// user namespaces, or without the setuid helper.
+bool SandboxCannotStart(const RunResult& run) {
+  if (run.status == 0) return false;
+  for (const char* sign :
+       {"No usable sandbox", "Failed to move to new namespace",
+        "setuid sandbox", "sandbox_host_linux"}) {
+    if (run.err.find(sign) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Runs the browser, with its sandbox where it can start. Where it cannot,
+// the run is made again without it, once said on standard error: the pages
+// under test are the suite's own local files, and nothing is fetched.
+RunResult Browser(const std::string& chromium,
+                  const std::vector<std::string>& flags) {
+  static bool without_sandbox = false;
+  std::vector<std::string> plain = flags;
+  if (without_sandbox) plain.push_back("--no-sandbox");
+  RunResult run = RunBrowser(chromium, plain);
+  if (without_sandbox || !SandboxCannotStart(run)) return run;
+  without_sandbox = true;
+  std::fprintf(stderr,
+               "headless browser: its sandbox cannot start here (no user "
+               "namespaces?); running it without, for the suite's own local "
+               "pages\n");
+  plain.push_back("--no-sandbox");
+  return RunBrowser(chromium, plain);
 }
 
 std::string Decode(const std::string& text) {

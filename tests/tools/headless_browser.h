@@ -24,7 +24,8 @@ struct PageLoad {
 // Loads `html_path` twice, in a new empty profile each time: once to dump
 // the document with console logging on, once to save a screenshot of
 // `width` x `height` pixels as `screenshot_path`. No network service of
-// the browser is started; the sandbox is left on unless running as root.
+// the browser is started; the sandbox is left on unless running as root or
+// it cannot start here (then it is said once on standard error).
 PageLoad LoadPage(const std::string& chromium, const std::string& html_path,
                   const std::string& screenshot_path, int width, int height);
 

@@ -1646,8 +1646,8 @@ TEST_F(VelkcalTest, UserEditsThroughAnAbsoluteLinkChangeItsTarget) {
 }
 
 // Links that lead out of the tree: nothing is written outside it, nothing
-// is reported as saved (nor, in a dry run, as what would be), and the error
-// says why.
+// is reported as saved (nor, in a dry run, as what would be, nor listed as
+// an empty file), and the error says why.
 TEST_F(VelkcalTest, UserSaveThroughALinkOutOfTheTreeSavesNothing) {
   const std::string tree = root_.dir() + "/tree";
   fs::copy(VELK_EXAMPLE_DIR, tree, fs::copy_options::recursive);
@@ -1666,6 +1666,11 @@ TEST_F(VelkcalTest, UserSaveThroughALinkOutOfTheTreeSavesNothing) {
       EXPECT_NE(r.err.find(c.cause), std::string::npos) << r.err;
       EXPECT_TRUE(fs::is_empty(root_.dir() + "/outside"));
     }
+    // Nor is the file taken for a missing one.
+    RunResult list = velk::test::RunProgram(
+        VELKCAL_PATH, {"user", "list", "--panel", "demo", "--root", tree});
+    EXPECT_EQ(list.status, 1);
+    EXPECT_NE(list.err.find(c.cause), std::string::npos) << list.err;
   }
 }
 

@@ -109,7 +109,17 @@ HostRead ReadHostModes(const std::string& panel, bool factory,
 std::string UserFileProblem(const std::string& panel, LogCapture* logs,
                             std::string* path) {
   *path = ExistingPath(orv::kFileTypeUser, panel);
-  if (path->empty()) return "";
+  if (path->empty()) {
+    // A link at the edit path that leads nowhere the library may go (out
+    // of the root, a loop) is no missing file: every edit would fail there.
+    const std::vector<std::string> paths =
+        CandidatePaths(orv::kFileTypeUser, panel);
+    const std::string problem =
+        paths.empty() ? ""
+                      : velk::platform::ResolutionProblem(paths[0].c_str());
+    if (!problem.empty()) *path = paths[0];
+    return problem;
+  }
   size_t mark = logs->Mark();
   std::unique_ptr<orv::VelkMobileXmlStorage> storage(
       orv::VelkMobileXmlStorage::Init(panel.c_str()));

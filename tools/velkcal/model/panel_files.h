@@ -46,7 +46,8 @@ HostRead ReadHostModes(const std::string& panel, bool factory,
                        LogCapture* logs);
 
 // Why the panel's user file, which exists, cannot be read through the user
-// storage; "" when it can (an empty one included) or does not exist. The
+// storage, or why the link at its edit path leads nowhere the library may
+// go; "" when it can be read (an empty one included) or does not exist. The
 // file's path goes to `path`.
 std::string UserFileProblem(const std::string& panel, LogCapture* logs,
                             std::string* path);
