@@ -231,11 +231,10 @@ std::string TreeSignature(const std::string& dir) {
       ss << in.rdbuf();
       struct stat st {};
       ::stat(it->path().c_str(), &st);
-      lines.push_back(rel + " = " +
-                      std::to_string(std::hash<std::string>()(ss.str())) +
-                      " mode " + std::to_string(st.st_mode & 07777) +
-                      " owner " + std::to_string(st.st_uid) + ":" +
-                      std::to_string(st.st_gid));
+      lines.push_back(
+          rel + " = " + std::to_string(std::hash<std::string>()(ss.str())) +
+          " mode " + std::to_string(st.st_mode & 07777) + " owner " +
+          std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid));
     } else {
       lines.push_back(rel + "/");
     }
