@@ -18,6 +18,7 @@ struct State {
   bool root_chosen = false;
   std::string root;
   FaultHook hook;
+  CallObserver observer;
 };
 
 State& GetState() {
@@ -43,6 +44,30 @@ bool Allowed(FsOp op, const std::string& host_path) {
   if (err == 0) return true;
   errno = err;
   return false;
+}
+
+FsCall CallOf(FsOp op, std::string path = std::string(),
+              std::string from = std::string()) {
+  FsCall call;
+  call.op = op;
+  call.path = std::move(path);
+  call.from = std::move(from);
+  return call;
+}
+
+// Tells the observer of `call`, keeping errno; returns the call's result.
+long long Told(const FsCall& call) {
+  CallObserver observer;
+  {
+    std::lock_guard<std::mutex> guard(GetState().mutex);
+    observer = GetState().observer;
+  }
+  if (observer) {
+    const int err = errno;
+    observer(call);
+    errno = err;
+  }
+  return call.result;
 }
 
 }  // namespace
@@ -79,6 +104,11 @@ std::string HostPath(const char* device_path) {
 void SetFaultHook(FaultHook hook) {
   std::lock_guard<std::mutex> guard(GetState().mutex);
   GetState().hook = std::move(hook);
+}
+
+void SetCallObserver(CallObserver observer) {
+  std::lock_guard<std::mutex> guard(GetState().mutex);
+  GetState().observer = std::move(observer);
 }
 
 namespace {
@@ -118,7 +148,12 @@ int OpenResolved(FsOp op, const char* device_path, int flags, mode_t mode) {
   for (int attempt = 0;; ++attempt) {
     RootedPath r;
     if (Resolve(op, device_path, follow, &r) != 0) return -1;
-    const int fd = ::openat(r.dir_fd, r.name.c_str(), flags | O_NOFOLLOW, mode);
+    FsCall call = CallOf(op, HostPathOf(Sysroot(), r.device_path));
+    call.flags = flags;
+    call.mode = mode;
+    call.fd = ::openat(r.dir_fd, r.name.c_str(), flags | O_NOFOLLOW, mode);
+    call.result = call.fd;
+    const int fd = static_cast<int>(Told(call));
     if (fd >= 0 || errno != ELOOP || !follow || attempt == kMaxLinksFollowed) {
       return fd;
     }
@@ -165,8 +200,11 @@ int Link(const char* from_device_path, const char* to_device_path) {
       0) {
     return -1;
   }
-  return ::linkat(from.dir_fd, from.name.c_str(), to.dir_fd, to.name.c_str(),
-                  0);
+  FsCall call = CallOf(FsOp::kLink, HostPathOf(Sysroot(), to.device_path),
+                       HostPathOf(Sysroot(), from.device_path));
+  call.result =
+      ::linkat(from.dir_fd, from.name.c_str(), to.dir_fd, to.name.c_str(), 0);
+  return static_cast<int>(Told(call));
 }
 
 int Open(const char* device_path, int flags, mode_t mode) {
@@ -208,12 +246,39 @@ FILE* Fopen(const char* device_path, const char* mode) {
 
 ssize_t Write(int fd, const void* data, size_t len) {
   if (!Allowed(FsOp::kWrite, std::string())) return -1;
-  return ::write(fd, data, len);
+  FsCall call = CallOf(FsOp::kWrite);
+  call.fd = fd;
+  call.data = data;
+  call.size = static_cast<long long>(len);
+  call.result = ::write(fd, data, len);
+  return static_cast<ssize_t>(Told(call));
+}
+
+int Fchmod(int fd, mode_t mode) {
+  if (!Allowed(FsOp::kChmod, std::string())) return -1;
+  FsCall call = CallOf(FsOp::kChmod);
+  call.fd = fd;
+  call.mode = mode;
+  call.result = ::fchmod(fd, mode);
+  return static_cast<int>(Told(call));
+}
+
+int Fchown(int fd, uid_t uid, gid_t gid) {
+  if (!Allowed(FsOp::kChown, std::string())) return -1;
+  FsCall call = CallOf(FsOp::kChown);
+  call.fd = fd;
+  call.uid = uid;
+  call.gid = gid;
+  call.result = ::fchown(fd, uid, gid);
+  return static_cast<int>(Told(call));
 }
 
 int Fsync(int fd) {
   if (!Allowed(FsOp::kFsync, std::string())) return -1;
-  return ::fsync(fd);
+  FsCall call = CallOf(FsOp::kFsync);
+  call.fd = fd;
+  call.result = ::fsync(fd);
+  return static_cast<int>(Told(call));
 }
 
 int Close(int fd) {
@@ -223,7 +288,10 @@ int Close(int fd) {
     errno = err;
     return -1;
   }
-  return ::close(fd);
+  FsCall call = CallOf(FsOp::kClose);
+  call.fd = fd;
+  call.result = ::close(fd);
+  return static_cast<int>(Told(call));
 }
 
 int Rename(const char* from_device_path, const char* to_device_path) {
@@ -233,13 +301,19 @@ int Rename(const char* from_device_path, const char* to_device_path) {
                   &to) != 0) {
     return -1;
   }
-  return ::renameat(from.dir_fd, from.name.c_str(), to.dir_fd, to.name.c_str());
+  FsCall call = CallOf(FsOp::kRename, HostPathOf(Sysroot(), to.device_path),
+                       HostPathOf(Sysroot(), from.device_path));
+  call.result =
+      ::renameat(from.dir_fd, from.name.c_str(), to.dir_fd, to.name.c_str());
+  return static_cast<int>(Told(call));
 }
 
 int Unlink(const char* device_path) {
   RootedPath r;
   if (Resolve(FsOp::kUnlink, device_path, false, &r) != 0) return -1;
-  return ::unlinkat(r.dir_fd, r.name.c_str(), 0);
+  FsCall call = CallOf(FsOp::kUnlink, HostPathOf(Sysroot(), r.device_path));
+  call.result = ::unlinkat(r.dir_fd, r.name.c_str(), 0);
+  return static_cast<int>(Told(call));
 }
 
 int ListDirectory(const char* device_dir, std::vector<std::string>* names) {

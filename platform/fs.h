@@ -5,7 +5,8 @@
 // point of I/O, does a host build resolve them under a filesystem root: "/"
 // by default, the directory named by the environment variable VELK_SYSROOT
 // when that is set, or the one chosen with SetSysroot. A host build can also
-// make chosen calls fail (SetFaultHook) to test how saves survive faults.
+// make chosen calls fail (SetFaultHook) to test how saves survive faults,
+// and have every call told to an observer (SetCallObserver).
 //
 // A host build follows symbolic links itself, the same way for every call,
 // as a process chrooted to the root would: an absolute link target starts
@@ -58,6 +59,8 @@ enum class FsOp {
   kListDirectory,
   kReadLink,
   kLink,
+  kChmod,
+  kChown,
 };
 
 #ifdef VELK_DEVICE_BUILD
@@ -104,6 +107,10 @@ inline FILE* Fopen(const char* p, const char* mode) { return ::fopen(p, mode); }
 inline ssize_t Write(int fd, const void* data, size_t len) {
   return ::write(fd, data, len);
 }
+inline int Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+inline int Fchown(int fd, uid_t uid, gid_t gid) {
+  return ::fchown(fd, uid, gid);
+}
 inline int Fsync(int fd) { return ::fsync(fd); }
 inline int Close(int fd) { return ::close(fd); }
 inline int Rename(const char* from, const char* to) {
@@ -137,6 +144,30 @@ VELK_PLATFORM_API std::string Sysroot();
 using FaultHook = std::function<int(FsOp op, const std::string& host_path)>;
 VELK_PLATFORM_API void SetFaultHook(FaultHook hook);
 
+// Host only: one call of the layer that changes the filesystem or names a
+// descriptor (open, write, chmod, chown, fsync, close, rename, link,
+// unlink), told to the
+// call observer once it reached the filesystem (also when it failed there),
+// so that a test can record what a save did and rebuild what a crash could
+// leave of it. Paths are the host paths the call acted on, links followed.
+struct FsCall {
+  FsOp op = FsOp::kOpen;
+  std::string path;            // for rename and link, the new name
+  std::string from;            // rename and link: the host path of the old name
+  int fd = -1;                 // the descriptor used or, for an open, returned
+  int flags = 0;               // open: its flags
+  mode_t mode = 0;             // open, chmod: the permission bits
+  uid_t uid = 0;               // chown
+  gid_t gid = 0;               // chown
+  const void* data = nullptr;  // write: the bytes asked to be written
+  long long size = 0;          // write: their count
+  long long result = 0;        // the call's result (-1 on failure)
+};
+// Called after each call of the layer, with the errno of the call kept for
+// its caller. An empty function removes the observer.
+using CallObserver = std::function<void(const FsCall& call)>;
+VELK_PLATFORM_API void SetCallObserver(CallObserver observer);
+
 // The device path that a call on `device_path` reaches: the links along
 // it, the last one included, followed; a last part that does not exist is
 // where a call would create it. 0 or an errno value (a kStat for the hook).
@@ -164,6 +195,8 @@ VELK_PLATFORM_API int Open(const char* device_path, int flags, mode_t mode);
 VELK_PLATFORM_API int OpenForReading(const char* device_path);
 VELK_PLATFORM_API FILE* Fopen(const char* device_path, const char* mode);
 VELK_PLATFORM_API ssize_t Write(int fd, const void* data, size_t len);
+VELK_PLATFORM_API int Fchmod(int fd, mode_t mode);
+VELK_PLATFORM_API int Fchown(int fd, uid_t uid, gid_t gid);
 VELK_PLATFORM_API int Fsync(int fd);
 VELK_PLATFORM_API int Close(int fd);
 VELK_PLATFORM_API int Rename(const char* from_device_path,

@@ -161,8 +161,8 @@ void RemoveStaleTemporaries(const std::string& path) {
 // may: root may give any, another user only a group it belongs to. What
 // cannot be given stays the process's own.
 void KeepOwner(int fd, const struct stat& old_stat) {
-  if (::fchown(fd, old_stat.st_uid, old_stat.st_gid) == 0) return;
-  (void)::fchown(fd, static_cast<uid_t>(-1), old_stat.st_gid);
+  if (fs::Fchown(fd, old_stat.st_uid, old_stat.st_gid) == 0) return;
+  (void)fs::Fchown(fd, static_cast<uid_t>(-1), old_stat.st_gid);
 }
 
 }  // namespace
@@ -216,7 +216,7 @@ int AtomicFile::Open() {
   }
   if (keep_attributes) {
     KeepOwner(fd_, old_stat);
-    if (::fchmod(fd_, old_stat.st_mode & 07777) != 0) {
+    if (fs::Fchmod(fd_, old_stat.st_mode & 07777) != 0) {
       error_ = errno;
       Discard();
       return error_;
@@ -258,16 +258,20 @@ int AtomicFile::Commit() {
   if (error_ == 0 && keep_old_) {
     step_ = Step::kKeepOld;
     error_ = KeepOldAside();
+    // The kept name must be on the disk before the rename can be: a
+    // filesystem that reorders directory changes could otherwise keep the
+    // rename and lose the link, and with it the only copy of the old file.
+    if (error_ == 0 && !kept_path_.empty()) {
+      error_ = SyncDirectory(DirectoryOf(target_));
+    }
   }
   if (error_ == 0) {
     step_ = Step::kRename;
-    if (fs::Rename(temp_path_.c_str(), target_.c_str()) != 0) {
-      error_ = errno;
-      if (!kept_path_.empty()) fs::Unlink(kept_path_.c_str());
-      kept_path_.clear();
-    }
+    if (fs::Rename(temp_path_.c_str(), target_.c_str()) != 0) error_ = errno;
   }
   if (error_ != 0) {
+    if (!kept_path_.empty()) fs::Unlink(kept_path_.c_str());
+    kept_path_.clear();
     Discard();
     return error_;
   }

@@ -41,7 +41,8 @@ class AtomicFile {
 
   // Before Open: keep the file that is there now beside the new one, under
   // a new name "<target>.unreadable-<n>", instead of letting the new one
-  // replace it.
+  // replace it. The kept name is synced to the disk before the rename, so
+  // that no crash leaves the new file without the old one kept.
   void KeepOldFile() { keep_old_ = true; }
 
   // The steps of a save, for telling the causes of a failure apart.

@@ -68,6 +68,63 @@ std::unique_ptr<orv::DispMode> MakeMode(int id, const std::string& name,
   return mode;
 }
 
+std::unique_ptr<orv::VelkHostXmlStorage> HostStorage(const char* panel) {
+  return std::unique_ptr<orv::VelkHostXmlStorage>(
+      orv::VelkHostXmlStorage::Init(panel, false));
+}
+
+std::unique_ptr<orv::VelkMobileXmlStorage> UserStorage(const char* panel) {
+  return std::unique_ptr<orv::VelkMobileXmlStorage>(
+      orv::VelkMobileXmlStorage::Init(panel));
+}
+
+int WriteHostFile(const char* panel) {
+  auto modes = MakeModes(orv::kModeTypeFactory, 0, 3, 2000, 1);
+  modes->color_temp_lut = orv::PccLut::Init(4);
+  return HostStorage(panel)->SaveModes(modes.get());
+}
+
+int WriteUserFile(const char* panel) {
+  auto storage = UserStorage(panel);
+  for (int i = 0; i < 2; ++i) {
+    auto mode = MakeMode(-1, "app " + std::to_string(i), 2000, 2);
+    mode->mode_info.is_default_mode = i == 0;
+    if (storage->SaveMode(mode.get()) != 0) return -22;
+  }
+  return 0;
+}
+
+const char* FsOpName(platform::FsOp op) {
+  using platform::FsOp;
+  switch (op) {
+    case FsOp::kStat:
+      return "stat";
+    case FsOp::kOpen:
+      return "open";
+    case FsOp::kWrite:
+      return "write";
+    case FsOp::kFsync:
+      return "fsync";
+    case FsOp::kClose:
+      return "close";
+    case FsOp::kRename:
+      return "rename";
+    case FsOp::kUnlink:
+      return "unlink";
+    case FsOp::kListDirectory:
+      return "list directory";
+    case FsOp::kReadLink:
+      return "read link";
+    case FsOp::kLink:
+      return "link";
+    case FsOp::kChmod:
+      return "chmod";
+    case FsOp::kChown:
+      return "chown";
+  }
+  return "?";
+}
+
 long CurrentRssKb() { return StatusField("VmRSS:"); }
 long PeakRssKb() { return StatusField("VmHWM:"); }
 

@@ -39,32 +39,6 @@ constexpr char kDir[] = "/data/vendor/display";
 constexpr char kHostFile[] = "/data/vendor/display/velk_calib_data_p.xml";
 constexpr char kUserFile[] = "/data/vendor/display/disp_user_calib_data_p.xml";
 
-const char* OpName(FsOp op) {
-  switch (op) {
-    case FsOp::kStat:
-      return "stat";
-    case FsOp::kOpen:
-      return "open";
-    case FsOp::kWrite:
-      return "write";
-    case FsOp::kFsync:
-      return "fsync";
-    case FsOp::kClose:
-      return "close";
-    case FsOp::kRename:
-      return "rename";
-    case FsOp::kUnlink:
-      return "unlink";
-    case FsOp::kListDirectory:
-      return "list directory";
-    case FsOp::kReadLink:
-      return "read link";
-    case FsOp::kLink:
-      return "link";
-  }
-  return "?";
-}
-
 // The errno a failing call reports: what a full disk, a dying disk or a
 // refused permission would give.
 int ErrnoFor(FsOp op) {
@@ -80,16 +54,6 @@ int ErrnoFor(FsOp op) {
   }
 }
 
-std::unique_ptr<orv::VelkHostXmlStorage> Host() {
-  return std::unique_ptr<orv::VelkHostXmlStorage>(
-      orv::VelkHostXmlStorage::Init(kPanel, false));
-}
-
-std::unique_ptr<orv::VelkMobileXmlStorage> User() {
-  return std::unique_ptr<orv::VelkMobileXmlStorage>(
-      orv::VelkMobileXmlStorage::Init(kPanel));
-}
-
 std::unique_ptr<orv::DispLuts> LutsWith(int packets, uint8_t salt) {
   std::unique_ptr<orv::DispLuts> luts(orv::DispLuts::Init());
   luts->AddLut(orv::kLutTypePcc, packets);
@@ -100,23 +64,8 @@ std::unique_ptr<orv::DispLuts> LutsWith(int packets, uint8_t salt) {
   return luts;
 }
 
-// The old file of the host cases: three modes and a LUT set.
-int SetUpHostFile() {
-  auto modes = velk::test::MakeModes(orv::kModeTypeFactory, 0, 3, 2000, 1);
-  modes->color_temp_lut = orv::PccLut::Init(4);
-  return Host()->SaveModes(modes.get());
-}
-
-// The old file of the user cases: app modes 2000 and 2001, 2000 default.
-int SetUpUserFile() {
-  auto storage = User();
-  for (int i = 0; i < 2; ++i) {
-    auto mode = velk::test::MakeMode(-1, "app " + std::to_string(i), 2000, 2);
-    mode->mode_info.is_default_mode = i == 0;
-    if (storage->SaveMode(mode.get()) != 0) return -22;
-  }
-  return 0;
-}
+int SetUpHostFile() { return velk::test::WriteHostFile(kPanel); }
+int SetUpUserFile() { return velk::test::WriteUserFile(kPanel); }
 
 struct SaveCase {
   const char* name;
@@ -142,37 +91,39 @@ std::vector<SaveCase> Cases() {
        [] {
          auto modes = velk::test::MakeModes(orv::kModeTypeFactory, 10, 4, 3000,
                                             9, "new");
-         return Host()->SaveModes(modes.get());
+         return velk::test::HostStorage(kPanel)->SaveModes(modes.get());
        },
        kHostErrors},
       {"HostSaveLuts", kHostFile, SetUpHostFile,
        [] {
          auto luts = LutsWith(64, 7);
-         return Host()->SaveLuts(luts.get());
+         return velk::test::HostStorage(kPanel)->SaveLuts(luts.get());
        },
        kHostErrors},
       {"UserSaveNewMode", kUserFile, SetUpUserFile,
        [] {
          auto mode = velk::test::MakeMode(-1, "brand new", 2500, 5);
-         return User()->SaveMode(mode.get());
+         return velk::test::UserStorage(kPanel)->SaveMode(mode.get());
        },
        kUserSaveErrors},
       {"UserOverwriteMode", kUserFile, SetUpUserFile,
        [] {
          auto mode = velk::test::MakeMode(2001, "overwritten", 2500, 6);
-         return User()->SaveMode(mode.get());
+         return velk::test::UserStorage(kPanel)->SaveMode(mode.get());
        },
        kUserSaveErrors},
       {"UserRemoveMode", kUserFile, SetUpUserFile,
-       [] { return User()->RemoveMode(2000); }, kUserEditErrors},
+       [] { return velk::test::UserStorage(kPanel)->RemoveMode(2000); },
+       kUserEditErrors},
       {"UserRenameMode", kUserFile, SetUpUserFile,
        [] {
          char name[] = "renamed";
-         return User()->RenameMode(2001, name);
+         return velk::test::UserStorage(kPanel)->RenameMode(2001, name);
        },
        kUserEditErrors},
       {"UserSetDefaultMode", kUserFile, SetUpUserFile,
-       [] { return User()->SetDefaultMode(2001); }, kUserEditErrors},
+       [] { return velk::test::UserStorage(kPanel)->SetDefaultMode(2001); },
+       kUserEditErrors},
   };
 }
 
@@ -245,7 +196,8 @@ TEST_P(SaveFaultTest, EveryFailingCallOfTheSaveLeavesTheOldFile) {
   for (FsOp op :
        {FsOp::kOpen, FsOp::kWrite, FsOp::kFsync, FsOp::kClose, FsOp::kRename}) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), op), calls.end())
-        << "the save makes no " << OpName(op) << " call through the file layer";
+        << "the save makes no " << velk::test::FsOpName(op)
+        << " call through the file layer";
   }
 
   // The calls that write the new file: from the open before the first write
@@ -268,11 +220,13 @@ TEST_P(SaveFaultTest, EveryFailingCallOfTheSaveLeavesTheOldFile) {
     int rc = GetParam().run();
     velk::platform::SetFaultHook(nullptr);
     const std::string what = std::string("failing call ") + std::to_string(k) +
-                             " (" + OpName(calls[k]) + ")";
+                             " (" + velk::test::FsOpName(calls[k]) + ")";
     const bool writing = k >= write_from && k <= put_in_place;
     // A fault outside the writing of the new file (a look-up, a probe, a
-    // clean-up) may leave the save intact; then the new file is in place.
-    if (rc == 0 && !writing) {
+    // clean-up), or in giving the new file the old one's owner (done where
+    // the process may), may leave the save intact; then the new file is in
+    // place.
+    if (rc == 0 && (!writing || calls[k] == FsOp::kChown)) {
       EXPECT_TRUE(root_.ReadFile(GetParam().file) == fresh) << what;
       EXPECT_EQ(root_.ListDir(kDir), Basename(GetParam().file)) << what;
       continue;
