@@ -107,6 +107,11 @@ bool ReplacesUnloadableFile(const tinyxml2::XMLDocument& doc) {
   return doc.GetUserData() == &g_replaces_unloadable_file;
 }
 
+// The user data of an edited document whose file did not exist: the edit
+// created it empty. Should its save fail, the empty file would hide the
+// files of the later paths from every read, so it goes again.
+char g_created_for_edit;
+
 // The directory part of a device path.
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -220,6 +225,28 @@ int CreateEmptyFile(const char* path, std::string* cause) {
   const int err = SaveDocument("EditFile", *doc, path, cause);
   delete doc;
   return err;
+}
+
+// Removes the file at `path` if it still holds only what CreateEmptyFile
+// wrote: an edit created it and could not fill it.
+void RemoveCreatedFile(const char* path) {
+  tinyxml2::XMLDocument fresh;
+  FillNewDocument(&fresh);
+  tinyxml2::XMLPrinter printer;
+  fresh.Print(&printer);
+  const std::string expected(printer.CStr(), printer.CStrSize() - 1);
+  FILE* f = velk::platform::Fopen(path, "rb");
+  if (f == nullptr) return;
+  std::string now(expected.size() + 1, '\0');
+  now.resize(std::fread(&now[0], 1, now.size(), f));
+  std::fclose(f);
+  if (now != expected) return;
+  if (velk::platform::Unlink(path) == 0) {
+    DB_LOGI_AS("SaveAndCloseFile",
+               "Removed %s again: the edit created it empty and its save "
+               "failed",
+               path);
+  }
 }
 
 // Ends a failed LoadFile or EditFile in the closed state: -22.
@@ -384,6 +411,8 @@ int EditPath0(XmlDatabase* db, const char* op, bool keep_content) {
       return CloseFailed(&doc);
     }
     DB_LOGI_AS(op, "File doesn't exist. Creating new.");
+    struct stat st;
+    const bool missing = velk::platform::Stat(path, &st) != 0;
     std::string cause;
     const int err = CreateEmptyFile(path, &cause);
     if (err != 0) {
@@ -395,6 +424,7 @@ int EditPath0(XmlDatabase* db, const char* op, bool keep_content) {
       DB_LOGE_AS(op, "Failed to load file: %s", path);
       return CloseFailed(&doc);
     }
+    if (missing) doc->SetUserData(&g_created_for_edit);
   }
   db->root_node_ = RootOf(doc, op);
   if (db->root_node_ == nullptr) return CloseFailed(&doc);
@@ -425,6 +455,7 @@ int XmlDatabase::SaveAndCloseFile() {
     DB_LOGE("Failed to save file: %s, result %d, error %s%s%s", path,
             static_cast<int>(tinyxml2::XML_ERROR_FILE_COULD_NOT_BE_OPENED),
             std::strerror(err), cause.empty() ? "" : ": ", cause.c_str());
+    if (doc_->GetUserData() == &g_created_for_edit) RemoveCreatedFile(path);
     result = -22;
   } else {
     DB_LOGI("File saved and closed successfully: %s", path);

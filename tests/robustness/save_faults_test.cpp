@@ -397,6 +397,40 @@ TEST_P(SaveFaultTest, FullDiskInADirectoryRefusingNewFiles) {
   RunOnFullDisk(root_, GetParam(), true);
 }
 
+// A save into a file that did not exist, failing after its edit created
+// the file empty: the empty file goes again, so that the shipped file of a
+// later path (here the vendor one) is still what every read finds.
+TEST(CreatedFileTest, FailedSaveRemovesTheEmptyFileItsEditCreated) {
+  velk::test::TempRoot root;
+  root.MakeDir(kDir);
+  root.MakeDir("/vendor/etc");
+  ASSERT_EQ(velk::test::WriteHostFile(kPanel), 0);
+  const std::string shipped = "/vendor/etc/velk_calib_data_p.xml";
+  std::filesystem::rename(root.Host(kHostFile), root.Host(shipped));
+  const std::string old = root.ReadFile(shipped);
+
+  // Every write after the first file is in place (the empty one) fails.
+  int renames = 0;
+  velk::platform::SetFaultHook([&](FsOp op, const std::string&) {
+    if (op == FsOp::kRename) ++renames;
+    return op == FsOp::kWrite && renames > 0 ? ENOSPC : 0;
+  });
+  auto modes = velk::test::MakeModes(orv::kModeTypeFactory, 0, 2, 100, 7);
+  EXPECT_EQ(velk::test::HostStorage(kPanel)->SaveModes(modes.get()), -22);
+  velk::platform::SetFaultHook(nullptr);
+  ASSERT_EQ(renames, 1) << "the edit did not create the file first";
+
+  EXPECT_FALSE(root.Exists(kHostFile));
+  EXPECT_EQ(root.ListDir(kDir), "");
+  EXPECT_EQ(root.ReadFile(shipped), old);
+  std::unique_ptr<orv::XmlDatabase> db(
+      orv::XmlDatabase::Init(orv::kFileTypeGeneric, kPanel));
+  ASSERT_EQ(db->LoadFile(), 0);
+  std::unique_ptr<orv::DispModes> read(db->ReadModes());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->num_modes, 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Storages, SaveFaultTest, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return info.param.name; });
 
