@@ -57,7 +57,8 @@ constexpr long kMaxXmlAttributes = 524288;
 // character reference, and the largest value it may name: the last Unicode
 // code point, U+10FFFF, has 7 decimal digits (1114111) and 6 hexadecimal
 // ones. A longer reference cannot name a character; the parser would wrap
-// its value around and read another one.
+// its value around and read another one. Its ';' must follow within these
+// digits, so that the parser's search for it stays within the reference.
 constexpr int kMaxCharRefDecimalDigits = 7;
 constexpr int kMaxCharRefHexDigits = 6;
 constexpr unsigned long kMaxCharRefValue = 0x10FFFF;
