@@ -166,12 +166,13 @@ bool IsXmlChar(unsigned long c) {
          (c >= 0x10000 && c <= kMaxCharRefValue);
 }
 
-}  // namespace
-
-// The named references the parser knows, each bit of `matching_` one.
+// The named references the parser knows (after the '&'), each one bit of
+// References::matching_.
 constexpr const char* kNamedReferences[] = {"amp;", "lt;", "gt;", "quot;",
                                             "apos;"};
 constexpr uint8_t kAllNames = (1u << 5) - 1;
+
+}  // namespace
 
 MarkupFault MarkupTokenizer::References::Step(char c) {
   const char last = last_;
