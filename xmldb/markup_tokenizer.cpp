@@ -179,13 +179,7 @@ MarkupFault MarkupTokenizer::References::Step(char c) {
   last_ = c;
   switch (state_) {
     case kRefIdle:
-      if (c == '&') {
-        state_ = kRefAmp;
-        named_ = 0;
-        matching_ = kAllNames;
-      } else {
-        LineEnd(last, c);
-      }
+      Idle(last, c);
       return Fault::kNone;
     case kRefAmp:
       if (named_ == 0 && c == '#') {
@@ -244,19 +238,20 @@ MarkupFault MarkupTokenizer::References::Named(char last, char c) {
   // The '&' starts no reference: the parser keeps it where it stands only
   // if nothing before it was made shorter.
   if (shortened_) return Fault::kShiftedAmpersand;
-  state_ = kRefIdle;
+  Idle(last, c);
+  return Fault::kNone;
+}
+
+// The byte `c` in no reference, after `last`: a '&' may start one, and the
+// parser makes a line end of CR and LF, in either order, one LF.
+void MarkupTokenizer::References::Idle(char last, char c) {
   if (c == '&') {
     state_ = kRefAmp;
     named_ = 0;
     matching_ = kAllNames;
-  } else {
-    LineEnd(last, c);
+    return;
   }
-  return Fault::kNone;
-}
-
-// The parser makes a line end of CR and LF, in either order, one LF.
-void MarkupTokenizer::References::LineEnd(char last, char c) {
+  state_ = kRefIdle;
   if ((c == '\n' && last == '\r') || (c == '\r' && last == '\n'))
     shortened_ = true;
 }
@@ -264,7 +259,7 @@ void MarkupTokenizer::References::LineEnd(char last, char c) {
 void MarkupTokenizer::References::Plain(const char* p, const char* end) {
   if (p == end) return;
   if (!shortened_) {
-    LineEnd(last_, *p);
+    Idle(last_, *p);
     for (const char* cr = static_cast<const char*>(
              std::memchr(p, '\r', static_cast<size_t>(end - p)));
          cr != nullptr && !shortened_;

@@ -119,7 +119,7 @@ class MarkupTokenizer {
 
    private:
     MarkupFault Named(char last, char c);
-    void LineEnd(char last, char c);
+    void Idle(char last, char c);
 
     uint8_t state_ = 0;  // where in a reference: see Step
     bool hex_ = false;
