@@ -105,8 +105,17 @@ const char* MarkupFaultText(MarkupFault fault) {
       return "too many attributes on one element";
     case Fault::kTooManyAttributes:
       return "too many attributes";
+    case Fault::kUnendedCharRef:
+      return "\"&#\" not followed by digits and \";\"";
+    case Fault::kEmptyCharRef:
+      return "numeric character reference without digits";
+    case Fault::kLongCharRef:
+      return "numeric character reference with more digits than any "
+             "character needs";
     case Fault::kBadCharRef:
-      return "bad numeric character reference";
+      return "numeric character reference to a character XML does not allow";
+    case Fault::kShiftedAmpersand:
+      return "bare '&' that the parser would read as another byte";
     case Fault::kMalformedMarkup:
       return "malformed markup";
     case Fault::kUnterminated:
@@ -131,82 +140,141 @@ bool ParserRefusesToo(MarkupFault fault) {
   return fault >= Fault::kMalformedMarkup;
 }
 
-// Numeric character references, read the way the parser reads them: from
-// "&#" (or "&#x", hexadecimal) to the first ';' of the text, the digits
-// being those between that ';' and the last '#' (or 'x') before it; any
-// other character there makes it plain text. Every reference still open at
-// a ';' therefore ends there with the same digits as any other of its kind,
-// so it is enough to follow the digits after the last '#' and after the
-// last 'x', and which kinds of reference are open.
-void MarkupTokenizer::References::Reset() { *this = References(); }
+// Numeric character references. The parser takes every '&' of a text or
+// value that starts no named reference it knows: where "&#" follows, it
+// looks for the first ';' after it and reads the digits back from there
+// to the last '#' (or 'x'), expanding whatever it finds. Each "&#" must
+// therefore start a reference that XML allows, ended within the digits the
+// largest code point needs: then the parser's search ends at that ';', and
+// it reads each byte of a text a bounded number of times. Leading zeros
+// are allowed in any number, as XML allows them; the parser reads them
+// once each.
+namespace {
 
-void MarkupTokenizer::References::Mark(Tail* tail) { *tail = Tail{true}; }
+enum RefState : uint8_t {
+  kRefIdle,     // in no reference
+  kRefAmp,      // after a '&'
+  kRefHash,     // after "&#"
+  kRefHexMark,  // after "&#x"
+  kRefDigits,   // after a digit of the reference
+};
 
-void MarkupTokenizer::References::Digit(Tail* tail, int value, int base,
-                                        int max_digits) {
-  if (!tail->valid || (tail->digits == 0 && value == 0)) return;
-  if (++tail->digits <= max_digits) {
-    tail->value = tail->value * static_cast<unsigned long>(base) +
-                  static_cast<unsigned long>(value);
-  }
+// The characters XML 1.0 allows in a document.
+bool IsXmlChar(unsigned long c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= kMaxCharRefValue);
 }
 
-bool MarkupTokenizer::References::Bad(const Tail& tail, int max_digits) {
-  return tail.digits > max_digits || tail.value > kMaxCharRefValue;
-}
+// The named references the parser knows (after the '&'), each one bit of
+// References::matching_.
+constexpr const char* kNamedReferences[] = {"amp;", "lt;", "gt;", "quot;",
+                                            "apos;"};
+constexpr uint8_t kAllNames = (1u << 5) - 1;
+
+}  // namespace
 
 MarkupFault MarkupTokenizer::References::Step(char c) {
-  if (amp_ == 2) {
-    // The byte after "&#" chooses the kind; the parser needs one there.
-    const uint8_t mode = c == 'x' ? 'x' : 'd';
-    if (first_ == 0) {
-      first_ = mode;
-    } else if (mode != first_) {
-      other_ = true;
-    }
-    amp_ = 0;
-  } else if (amp_ == 1) {
-    amp_ = c == '#' ? 2 : 0;
-  }
-  if (c == '&') amp_ = 1;
-  if (c == ';') {
-    Fault fault = Fault::kNone;
-    if (first_ != 0) {
-      const bool decimal = first_ == 'd';
-      const Tail& own = decimal ? decimal_ : hex_;
-      const Tail& other = decimal ? hex_ : decimal_;
-      // When the first open reference is plain text, the parser goes on
-      // from the byte after its '&' and may meet one of the other kind.
-      if (own.valid) {
-        if (Bad(own, decimal ? kMaxCharRefDecimalDigits : kMaxCharRefHexDigits))
-          fault = Fault::kBadCharRef;
-      } else if (other_ && other.valid) {
-        if (Bad(other,
-                decimal ? kMaxCharRefHexDigits : kMaxCharRefDecimalDigits))
-          fault = Fault::kBadCharRef;
+  const char last = last_;
+  last_ = c;
+  switch (state_) {
+    case kRefIdle:
+      Idle(last, c);
+      return Fault::kNone;
+    case kRefAmp:
+      if (named_ == 0 && c == '#') {
+        state_ = kRefHash;
+        return Fault::kNone;
       }
+      return Named(last, c);
+    case kRefHash:
+      if (c == 'x') {
+        hex_ = true;
+        state_ = kRefHexMark;
+        return Fault::kNone;
+      }
+      break;
+    default:
+      break;
+  }
+  const int digit = hex_ ? HexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+  if (digit >= 0) {
+    state_ = kRefDigits;
+    if (digits_ == 0 && digit == 0) return Fault::kNone;
+    if (++digits_ > (hex_ ? kMaxCharRefHexDigits : kMaxCharRefDecimalDigits))
+      return Fault::kLongCharRef;
+    value_ = value_ * (hex_ ? 16u : 10u) + static_cast<unsigned long>(digit);
+    return Fault::kNone;
+  }
+  if (c != ';') return Fault::kUnendedCharRef;
+  if (state_ != kRefDigits) return Fault::kEmptyCharRef;
+  const bool allowed = IsXmlChar(value_);
+  hex_ = false;
+  digits_ = 0;
+  value_ = 0;
+  state_ = kRefIdle;
+  shortened_ = true;
+  return allowed ? Fault::kNone : Fault::kBadCharRef;
+}
+
+// The byte `c` after a '&' and `named_` bytes of a named reference.
+MarkupFault MarkupTokenizer::References::Named(char last, char c) {
+  uint8_t still = 0;
+  for (size_t n = 0; n < 5; ++n) {
+    if ((matching_ & (1u << n)) == 0 || kNamedReferences[n][named_] != c)
+      continue;
+    if (kNamedReferences[n][named_ + 1] == '\0') {
+      state_ = kRefIdle;
+      shortened_ = true;
+      return Fault::kNone;
     }
-    first_ = 0;
-    other_ = false;
-    decimal_.valid = false;
-    hex_.valid = false;
-    return fault;
+    still = static_cast<uint8_t>(still | (1u << n));
   }
-  if (c == '#') {
-    Mark(&decimal_);
-  } else if (c >= '0' && c <= '9') {
-    Digit(&decimal_, c - '0', 10, kMaxCharRefDecimalDigits);
-  } else {
-    decimal_.valid = false;
+  if (still != 0) {
+    matching_ = still;
+    ++named_;
+    return Fault::kNone;
   }
-  const int hex = HexValue(c);
-  if (c == 'x') {
-    Mark(&hex_);
-  } else if (hex >= 0) {
-    Digit(&hex_, hex, 16, kMaxCharRefHexDigits);
-  } else {
-    hex_.valid = false;
+  // The '&' starts no reference: the parser keeps it where it stands only
+  // if nothing before it was made shorter.
+  if (shortened_) return Fault::kShiftedAmpersand;
+  Idle(last, c);
+  return Fault::kNone;
+}
+
+// The byte `c` in no reference, after `last`: a '&' may start one, and the
+// parser makes a line end of CR and LF, in either order, one LF.
+void MarkupTokenizer::References::Idle(char last, char c) {
+  if (c == '&') {
+    state_ = kRefAmp;
+    named_ = 0;
+    matching_ = kAllNames;
+    return;
   }
+  state_ = kRefIdle;
+  if ((c == '\n' && last == '\r') || (c == '\r' && last == '\n'))
+    shortened_ = true;
+}
+
+void MarkupTokenizer::References::Plain(const char* p, const char* end) {
+  if (p == end) return;
+  if (!shortened_) {
+    Idle(last_, *p);
+    for (const char* cr = static_cast<const char*>(
+             std::memchr(p, '\r', static_cast<size_t>(end - p)));
+         cr != nullptr && !shortened_;
+         cr = static_cast<const char*>(
+             std::memchr(cr + 1, '\r', static_cast<size_t>(end - cr - 1)))) {
+      if ((cr > p && cr[-1] == '\n') || (cr + 1 < end && cr[1] == '\n'))
+        shortened_ = true;
+    }
+  }
+  last_ = end[-1];
+}
+
+MarkupFault MarkupTokenizer::References::End() const {
+  if (state_ >= kRefHash) return Fault::kUnendedCharRef;
+  if (state_ == kRefAmp && shortened_) return Fault::kShiftedAmpersand;
   return Fault::kNone;
 }
 
@@ -317,16 +385,20 @@ MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
         top_text_ = true;
         NodeAtTop();
       }
-      if (refs_.Step(*p) != Fault::kNone) return Fail(Fault::kBadCharRef);
+      const Fault fault = refs_.Step(*p);
+      if (fault != Fault::kNone) return Fail(fault);
     }
   } else {
     while (p < stop) {
       if (refs_.idle()) {
-        p = static_cast<const char*>(
+        const char* amp = static_cast<const char*>(
             std::memchr(p, '&', static_cast<size_t>(stop - p)));
-        if (p == nullptr) break;
+        refs_.Plain(p, amp != nullptr ? amp : stop);
+        if (amp == nullptr) break;
+        p = amp;
       }
-      if (refs_.Step(*p++) != Fault::kNone) return Fail(Fault::kBadCharRef);
+      const Fault fault = refs_.Step(*p++);
+      if (fault != Fault::kNone) return Fail(fault);
     }
   }
   if (stop == end) {
@@ -335,6 +407,9 @@ MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
   }
   *at = stop + 1;
   if (*stop == '\0') return EndOfText();
+  // The text ends at the '<': so does any reference in it.
+  const Fault fault = refs_.End();
+  if (fault != Fault::kNone) return Fail(fault);
   last_markup_ = Offset(stop);
   refs_.Reset();
   top_text_ = false;
@@ -516,6 +591,8 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       return Fault::kNone;
     case State::kAttrValue:
       if (c == quote_) {
+        const Fault fault = refs_.End();
+        if (fault != Fault::kNone) return fault;
         refs_.Reset();
         state_ = State::kAfterValue;
         return Fault::kNone;

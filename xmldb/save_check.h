@@ -19,15 +19,16 @@ struct LoadBoundExcess {
 
 // Whether the indented form of `doc`, as a save writes it, stays within
 // every bound of the loader that a saved document can reach: its size in
-// bytes, its elements, the attributes of each element and of the whole
-// file, and the nesting depth (also the parser's own, tighter bound on
-// it). True, or false with the first bound found
-// exceeded in `excess`. The text is only counted, never held.
+// bytes, the payload bytes its readers allocate (read_payload.h), its
+// elements, the attributes of each element and of the whole file, and the
+// nesting depth (also the parser's own, tighter bound on it). True, or false
+// with the first bound found exceeded in `excess`. The text is only counted,
+// never held.
 //
-// The loader's bounds on numeric character references cannot be reached:
-// the printer writes none (it escapes with named references), and the
-// comments, declarations and CDATA sections it copies come from files the
-// loader accepted.
+// The loader's refusals of numeric character references and of a bare '&'
+// cannot be reached: the printer writes neither (it escapes every '&' with
+// a named reference), and the comments, declarations and CDATA sections it
+// copies, where the loader looks for neither, come from files it accepted.
 bool FitsLoadBounds(const tinyxml2::XMLDocument& doc, LoadBoundExcess* excess);
 
 }  // namespace orv
