@@ -172,14 +172,12 @@ void Changes(const ReportInput& in, HtmlPage* page) {
   const PanelDelta delta = ComparePanelModels(*in.against, now);
   page->Heading(3, "What the device offers differently");
   page->Preformatted(PanelDeltaText(delta, 0) + PanelDeltaCounts(delta));
-  for (const FileDeltas& f : CompareModelFiles(*in.against, now)) {
+  for (const FileDeltas& f : delta.files) {
     page->Heading(3, "The " + f.kind + " file");
-    const ModeListDelta& d = f.delta;
-    page->Preformatted(
-        ModeListDeltaText(d, {}, 0) +
-        (f.before_path.empty() ? "none" : f.before_path) + " -> " +
-        (f.after_path.empty() ? "none" : f.after_path) + ": " +
-        DeltaCounts(d.same, d.changed, d.renamed, d.removed, d.added, "mode"));
+    page->Preformatted(ModeListDeltaText(f.delta, f.file_changes, 0) +
+                       (f.before_path.empty() ? "none" : f.before_path) +
+                       " -> " + (f.after_path.empty() ? "none" : f.after_path) +
+                       ": " + FileDeltaCounts(f));
   }
 }
 
