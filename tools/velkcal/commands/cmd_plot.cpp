@@ -16,13 +16,6 @@ namespace velkcal {
 
 namespace {
 
-bool ParseGamma(const std::string& text, double* g) {
-  char* end = nullptr;
-  *g = std::strtod(text.c_str(), &end);
-  return !text.empty() && end == text.c_str() + text.size() && *g > 0 &&
-         *g < 100;
-}
-
 // The JSON of a written plot: the file, the mode and its two tables.
 void PrintPlotJson(const std::string& path, const FoundMode& found) {
   Json doc = JsonDocument("plot");
@@ -61,7 +54,7 @@ int RunPlot(Session& session) {
     return Usage("give --against ID or a second --root, not both");
   }
   const std::string* gamma = args.Value("gamma");
-  if (gamma != nullptr && !ParseGamma(*gamma, &options.gamma)) {
+  if (gamma != nullptr && !ParseGammaExponent(*gamma, &options.gamma)) {
     return Usage("--gamma needs a positive exponent (2.2)");
   }
   options.difference = args.Flag("difference");

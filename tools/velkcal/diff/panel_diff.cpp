@@ -42,6 +42,13 @@ Origin OriginOf(const PanelModel& model, size_t color_index) {
   return o;
 }
 
+// The same display mode with the same merge, whatever their names: a
+// renamed source is a change of its file, not of what the device offers.
+bool SameOrigin(const Origin& a, const Origin& b) {
+  return a.known == b.known && a.kind == b.kind && a.mode_id == b.mode_id &&
+         a.merged == b.merged && a.merged_id == b.merged_id;
+}
+
 const orv::DispMode* FileMode(const PanelFile& file, int id) {
   for (const auto& m : file.modes) {
     if (m->mode_info.mode_id == id) return m.get();
@@ -321,7 +328,7 @@ PanelDelta ComparePanelModels(const PanelModel& before,
     const std::string after_key = ColorModeText(b.mode);
     if (after_key != d.key) d.key += " -> " + after_key;  // the intent name
     const bool same = d.assets.empty() && after_key == ColorModeText(a.mode) &&
-                      d.before_source == d.after_source;
+                      SameOrigin(d.before_origin, d.after_origin);
     d.kind = same ? DeltaKind::kSame : DeltaKind::kChanged;
     ++(same ? panel.same : panel.changed);
     if (!same) {
