@@ -127,8 +127,12 @@ bool Identical(const std::vector<double>* y) {
 std::string Fit(const PowerLaw& p) {
   if (std::isnan(p.exponent)) return "";
   char buf[64];
-  std::snprintf(buf, sizeof(buf), ": gain %.2f, exponent %.2f", p.gain,
-                p.exponent);
+  if (std::isnan(p.gain)) {
+    std::snprintf(buf, sizeof(buf), ": exponent %.2f", p.exponent);
+  } else {
+    std::snprintf(buf, sizeof(buf), ": gain %.2f, exponent %.2f", p.gain,
+                  p.exponent);
+  }
   return buf;
 }
 
@@ -331,9 +335,12 @@ PowerLaw FitPowerLaw(const std::vector<double>& codes, double code_range) {
     sxx += lx * lx;
     ++used;
   }
+  if (used == 0 || sxx == 0) return {std::nan(""), std::nan("")};
+  // One input alone (a table of a few entries) cannot tell gain from
+  // exponent: the exponent through (1, 1) is all it says.
   const double den = used * sxx - sx * sx;
-  if (used < 2 || den <= 1e-12 * used * sxx) {
-    return {std::nan(""), std::nan("")};
+  if (used < 2 || den <= 1e-9 * used * sxx) {
+    return {std::nan(""), sxy / sxx};
   }
   const double g = (used * sxy - sx * sy) / den;
   const double ln_a = (sy - g * sx) / used;

@@ -51,8 +51,9 @@ std::vector<CurveChart> AssetCharts(const AssetTables& tables,
 // of the logarithms) to codes of one channel over the inputs i / (n - 1),
 // with the codes taken over `code_range`. The two are fitted apart: a
 // channel scaled down keeps its exponent, where a fit of x^g alone would
-// fold the gain into the exponent. Both NaN when the curve has too few
-// points inside (0, 1) to fit.
+// fold the gain into the exponent. With one point inside (0, 1) only the
+// exponent through (1, 1) is fitted and the gain is NaN; both are NaN with
+// none.
 struct PowerLaw {
   double gain;
   double exponent;
