@@ -128,8 +128,9 @@ void ExplainMerge(const PanelModel& before, const PanelModel& after, int id,
                       Title(FileKind::kFactory, was, mb->mode_info.name) +
                       " broke";
     const orv::DispMode* f = FileMode(after.factory, was);
-    d->merge_rule = f == nullptr ? "the factory mode is gone"
-                                 : PairMergeProblem(after.ModeOf(*fa), *f);
+    d->merge_rule = f == nullptr
+                        ? "the factory mode is no longer in the factory file"
+                        : PairMergeProblem(after.ModeOf(*fa), *f);
     MergeCauses(before.factory, after.factory, was, &d->causes);
   }
   if (ma != nullptr) {
