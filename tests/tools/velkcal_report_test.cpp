@@ -145,6 +145,12 @@ TEST_F(ReportTest, StandsAloneAndSaysWhatChanged) {
                         std::string(VELK_ARTEFACT_DIR) + "/report_json.html"});
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(velk::test::ValidJson({"report"}, json.out)["against"], nullptr);
+  RunResult gamma =
+      Run({"report", "--panel", "demo", "--json", "--gamma", "2.4", "-o",
+           std::string(VELK_ARTEFACT_DIR) + "/report_json.html"});
+  EXPECT_EQ(velk::test::ValidJson({"report"}, gamma.out)["gamma"], 2.4);
+  EXPECT_EQ(
+      Run({"report", "--panel", "demo", "--gamma", "0", "-o", "-"}).status, 2);
 }
 
 TEST_F(ReportTest, RendersInAHeadlessBrowser) {

@@ -102,6 +102,7 @@ int RunReport(Session& session) {
     doc["panel"] = session.panel();
     doc["merging"] = combine;
     doc["against"] = old_root != nullptr ? Json(*old_root) : Json(nullptr);
+    doc["gamma"] = gamma > 0 ? Json(gamma) : Json(nullptr);
     doc["warnings"] = WarningsJson(combine ? on : off);
     PrintJson(doc);
   } else {
