@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/velkcal/formats/curves/curve_checks.h"
 #include "tools/velkcal/formats/curves/curve_fit.h"
 
 namespace {
@@ -33,7 +34,8 @@ void MakeChannels(size_t n, uint32_t range, std::vector<uint32_t>* channels) {
 CurveRows Read(const std::string& text, uint32_t range) {
   CurveRows rows;
   CurveError error;
-  EXPECT_TRUE(velkcal::ReadCurveFile(text, range, &rows, &error))
+  EXPECT_TRUE(velkcal::ReadCurveFile(text, range, velkcal::CurveScale::kUnknown,
+                                     &rows, &error))
       << "line " << error.line << ": " << error.reason << "\n"
       << text;
   return rows;
@@ -193,7 +195,7 @@ TEST(CurveFile, RefusesWhatItCannotReadNamingTheLine) {
       {"# only a comment\n\n", 0, "the file holds no data"},
       {"index,c0,c1,c2\n0,0,0,0\n1,2,x,3\n", 3, "not a number: \"x\""},
       {"index,c0,c1,c2\n0,0,0,0\n1,2,3\n", 3, "expected 4 values, found 3"},
-      {"index,c0,c1\n0,0,0\n", 1, "the header names no column for c2 (B)"},
+      {"index,c0,c1\n0,0,0\n", 1, "the header names no column for B (c2)"},
       {"index,c0,c1,c2\n0,0,0,0\n2,1,1,1\n1,2,2,2\n", 4,
        "the input 1.000000 does not rise above the previous row's 2.000000"},
       {"0,0,0,0\n0.5,0,0,0\n0.5,1,1,1\n", 3,
@@ -220,15 +222,168 @@ TEST(CurveFile, RefusesWhatItCannotReadNamingTheLine) {
        "NUMBER_OF_SETS needs a number"},
       {"CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
        "BEGIN_DATA\n0 0 0 0\n0.5 nan 0 0\nEND_DATA\n",
-       7, "not a number: \"nan\""},
+       7, "not a finite number: \"nan\""},
+      {"index,R,G,B\n0,0,0,0\n1,inf,1,1\n", 3, "not a finite number: \"inf\""},
+      {"index,R,G,B\n0,0,0,0\n1,0x3ff,1,1\n", 3, "not a number: \"0x3ff\""},
+      {"\"a,b\",R,G,B\n0,0,0,0\n", 1,
+       "the header names no column for an input or index"},
+      {"index,R,Red,G,B\n0,0,0,0,0\n", 1,
+       "the header names two columns for R (c0): \"R\" and \"Red\""},
+      {"CAL\nNUMBER_OF_SETS 99999999999999999999\nBEGIN_DATA\nEND_DATA\n", 2,
+       "NUMBER_OF_SETS needs a number"},
+      {"input,R,G,B\n0,0,0,0\n-inf,1,1,1\n", 3,
+       "not a finite number: \"-inf\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     CurveRows rows;
     CurveError error;
-    EXPECT_FALSE(velkcal::ReadCurveFile(c.text, 4095, &rows, &error));
+    EXPECT_FALSE(velkcal::ReadCurveFile(
+        c.text, 4095, velkcal::CurveScale::kUnknown, &rows, &error));
     EXPECT_EQ(error.line, c.line);
     EXPECT_EQ(error.reason, c.reason);
+  }
+}
+
+// A ramp of `n` rows from 0 to `top`, as a CAL file (normalised) or a raw
+// CSV under an "index" header; `head` comes before the data.
+std::string Ramp(size_t n, double top, bool cal, const std::string& head = "",
+                 double last_input = 1.0) {
+  std::string text = cal ? "CAL\n" + head +
+                               "BEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\n"
+                               "END_DATA_FORMAT\nBEGIN_DATA\n"
+                         : head + "index,R,G,B\n";
+  for (size_t i = 0; i < n; ++i) {
+    double x = static_cast<double>(i) / static_cast<double>(n - 1);
+    std::string v = std::to_string(x * top);
+    text += (cal ? std::to_string(x * last_input) + " " + v + " " + v + " " + v
+                 : std::to_string(i) + "," + v + "," + v + "," + v) +
+            "\n";
+  }
+  return text + (cal ? "END_DATA\n" : "");
+}
+
+// The wrong curves that read without error, each caught before it is saved:
+// the fault names what is wrong and where; a sound file passes.
+TEST(CurveChecks, CatchesCurvesThatCannotMeanTheTable) {
+  const velkcal::CurveTable igc{"inverse gamma", 7, 4095};
+  const velkcal::CurveTable gc{"gamma", 8, 1023};
+  const velkcal::CurveTarget gamma{gc, 1023, 1024, igc};
+  const velkcal::CurveTarget inverse{igc, 4095, 257, gc};
+  std::string raw_csv = "index,R,G,B\n";
+  for (int i = 0; i < 1024; ++i) {
+    raw_csv += std::to_string(i) + "," + std::to_string(i) + "," +
+               std::to_string(i) + "," + std::to_string(i) + "\n";
+  }
+  struct Case {
+    const char* name;
+    std::string text;
+    velkcal::CurveTarget target;
+    const char* fault;  // a part of one of the faults; "" for none
+    const char* note;   // a part of the one note; "" for none
+  };
+  const Case cases[] = {
+      {"a sound CAL file", Ramp(1024, 1, true), gamma, "", ""},
+      {"values 0 to 1 under an index header", Ramp(1024, 1, false), gamma,
+       "3066 values are fractions, first on lines 3, 4 and 5, in a file of "
+       "raw codes (the header's first column \"index\")",
+       ""},
+      {"raw codes in a CAL file", Ramp(1024, 1023, true), gamma,
+       "3066 values lie outside 0 to 1, first on lines 8, 9 and 10, as far as "
+       "1023 (values from 0 to 1: CAL text): codes rather than values "
+       "from 0 to 1? give --raw",
+       ""},
+      {"one value of 1.25",
+       "CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
+       "BEGIN_DATA\n0 0 0 0\n0.5 0.5 1.25 0.5\n1 1 1 1\nEND_DATA\n",
+       gamma, "1 value lies outside 0 to 1, on line 7, as far as 1.250000",
+       "3 rows"},
+      {"inputs that stop at 0.5", Ramp(1024, 1, true, "", 0.5), gamma,
+       "the inputs run from 0.000000 (line 6) to 0.500000 (line 1029), not "
+       "from 0 to 1: the table would be held flat beyond them",
+       ""},
+      {"an inverse-gamma export into the gamma table",
+       Ramp(257, 1, true, "KEYWORD \"CODE_RANGE\"\nCODE_RANGE \"4095\"\n"),
+       gamma,
+       "line 3: CODE_RANGE 4095 is the code range of the inverse gamma table "
+       "(feature 7), not the 0 to 1023 of the gamma table (feature 8)",
+       "257 rows for a table of 1024 entries"},
+      {"a gamma export into the inverse-gamma table",
+       Ramp(1024, 1, true, "KEYWORD \"FEATURE_TYPE\"\nFEATURE_TYPE \"8\"\n"),
+       inverse, "line 3: FEATURE_TYPE 8 names the gamma table (feature 8)", ""},
+      {"an old CSV export's comment",
+       "# panel \"demo\", generic mode 2, inverse gamma (feature 7)\n" +
+           Ramp(1024, 1, true),
+       gamma,
+       "line 1: a comment names the inverse gamma table (feature 7), not the "
+       "gamma table (feature 8)",
+       ""},
+      {"raw codes 0 to 1023 into a 4095 table", raw_csv, inverse,
+       "the curve's peak, code 1023 on line 1025, lies below half the code "
+       "range 0 to 4095",
+       ""},
+      {"ten sets for 1024 entries", Ramp(10, 1, true), gamma, "",
+       "10 rows for a table of 1024 entries: the entries between rows are "
+       "interpolated linearly"},
+      {"one row",
+       "CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\n"
+       "END_DATA_FORMAT\nBEGIN_DATA\n1 1 1 1\nEND_DATA\n",
+       gamma, "the inputs run from 1.000000 (line 6) to 1.000000 (line 6)",
+       "1 row for a table of 1024 entries"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurveRows rows = Read(c.text, c.target.code_range);
+    velkcal::CurveVerdict v = velkcal::JudgeCurve(rows, c.target);
+    EXPECT_EQ(v.unknown_scale, "");
+    std::string faults;
+    for (const std::string& f : v.faults) faults += f + "\n";
+    if (c.fault[0] == '\0') {
+      EXPECT_EQ(faults, "");
+    } else {
+      EXPECT_NE(faults.find(c.fault), std::string::npos) << faults;
+    }
+    if (c.note[0] == '\0') {
+      EXPECT_TRUE(v.notes.empty()) << v.notes[0];
+    } else {
+      ASSERT_EQ(v.notes.size(), 1u);
+      EXPECT_NE(v.notes[0].find(c.note), std::string::npos) << v.notes[0];
+    }
+  }
+}
+
+// The scale: the header's own words, the data, or the caller; where none
+// of them says, the rows are not to be used.
+TEST(CurveChecks, ScaleComesFromTheHeaderTheDataOrTheCaller) {
+  using velkcal::CurveScale;
+  struct Case {
+    const char* text;
+    CurveScale wanted;
+    CurveScale scale;
+  };
+  const Case cases[] = {
+      {"index,R,G,B\n0,0,0,0\n1,1,1,1\n", CurveScale::kUnknown,
+       CurveScale::kRaw},
+      {"input,R,G,B\n0,0,0,0\n1,1,1,1\n", CurveScale::kUnknown,
+       CurveScale::kNormalised},
+      {"x,R,G,B\n0,0,0,0\n1,1,1,1\n", CurveScale::kUnknown,
+       CurveScale::kUnknown},
+      {"0,0,0,0\n1,1,1,1\n", CurveScale::kUnknown, CurveScale::kUnknown},
+      {"0,0,0,0\n1,1,1,1\n", CurveScale::kNormalised, CurveScale::kNormalised},
+      {"0,0,0,0\n1,0.5,1,1\n", CurveScale::kUnknown, CurveScale::kNormalised},
+      {"0,0,0,0\n1,7,1,1\n", CurveScale::kUnknown, CurveScale::kRaw},
+      {"index,R,G,B\n0,0,0,0\n1,1,1,1\n", CurveScale::kNormalised,
+       CurveScale::kNormalised},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    CurveRows rows;
+    CurveError error;
+    ASSERT_TRUE(velkcal::ReadCurveFile(c.text, 100, c.wanted, &rows, &error));
+    EXPECT_EQ(rows.scale, c.scale);
+    velkcal::CurveVerdict v = velkcal::JudgeCurve(
+        rows, {{"gamma", 8, 100}, 100, 2, {"inverse gamma", 7, 4095}});
+    EXPECT_EQ(v.unknown_scale.empty(), c.scale != CurveScale::kUnknown);
   }
 }
 

@@ -4,6 +4,7 @@
 // with its line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -32,6 +33,13 @@ class CurvesTest : public velk::test::ExampleTree {
   // A file of the test's own beside the tree (not a device path).
   std::string File(const std::string& name) const {
     return root_.dir() + "/" + name;
+  }
+
+  // Mode 2's table as CAL text in `file`.
+  void ExportCal(const char* table, const std::string& file) {
+    RunResult r = Run({"curves", "export", "--panel", "demo", "--mode", "2",
+                       "--table", table, "--format", "cal", "-o", file});
+    ASSERT_EQ(r.status, 0) << r.err;
   }
 
   static void WriteText(const std::string& path, const std::string& text) {
@@ -86,10 +94,25 @@ TEST_F(CurvesTest, DryRunSaysWhatWouldBeSavedAndWritesNothing) {
   const std::string before = root_.ReadFile(velk::test::kExampleUser);
   const std::string file = File("flat.csv");
   // Three rows for a table of 257 entries, the middle one too high for a
-  // rising curve, one value above the code range.
-  WriteText(file, "input,c0,c1,c2\n0,0,0,0\n0.5,0.5,0.9,0.5\n1,1,0.8,1.2\n");
-  RunResult r = Run({"curves", "import", file, "--panel", "demo", "--from-mode",
-                     "0", "--table", "igc", "--name", "Flat", "--dry-run"});
+  // rising curve, one value above the code range: refused, and with
+  // --force saved with a warning for each.
+  WriteText(file, "input,R,G,B\n0,0,0,0\n0.5,0.5,0.9,0.5\n1,1,0.8,1.2\n");
+  std::vector<std::string> args = {"curves", "import", file,   "--panel",
+                                   "demo",   "--mode", "0",    "--table",
+                                   "igc",    "--name", "Flat", "--dry-run"};
+  RunResult r = Run(args);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "velkcal: " + file +
+                       ": 1 value lies outside 0 to 1, on line 4, as far as "
+                       "1.200000 (values from 0 to 1: the header's first "
+                       "column \"input\"); --force clamps to 0 to 4095\n"
+                       "velkcal: " +
+                       file +
+                       ": not a curve of the inverse gamma table: nothing "
+                       "saved\n");
+  args.push_back("--force");
+  r = Run(args);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "generic mode 0 \"Natural\" with its inverse gamma from " +
                        file +
@@ -97,28 +120,183 @@ TEST_F(CurvesTest, DryRunSaysWhatWouldBeSavedAndWritesNothing) {
                        "differ)\ndry run, nothing written: would have saved "
                        "\"Flat\" as app mode 2001 in " +
                        velk::test::kExampleUser + "\n");
-  EXPECT_NE(r.err.find("warning: channel G (c1) is not monotonic: entry 129"),
+  EXPECT_NE(r.err.find("warning: channel G is not monotonic: entry 129"),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(velk::test::LineCount(r.err), 2) << r.err;  // each warning once
-  EXPECT_NE(r.err.find("warning: 37 values clamped to the code range 0 to "
-                       "4095"),
+  EXPECT_NE(r.err.find("warning: 1 value lies outside 0 to 1, on line 4"),
             std::string::npos)
       << r.err;
+  EXPECT_NE(r.err.find("warning: 3 rows for a table of 257 entries"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(velk::test::LineCount(r.err), 3) << r.err;  // each warning once
   EXPECT_EQ(root_.ReadFile(velk::test::kExampleUser), before);
 
   // With --json the warnings go into the one document.
-  RunResult json =
-      Run({"curves", "import", file, "--panel", "demo", "--from-mode", "0",
-           "--table", "igc", "--name", "Flat", "--dry-run", "--json"});
+  args.push_back("--json");
+  RunResult json = Run(args);
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.err, "");
   nlohmann::json doc = velk::test::ValidJson({"curves", "import"}, json.out);
   EXPECT_EQ(doc["format"], "velkcal/1");
   EXPECT_EQ(doc["dry_run"], true);
   EXPECT_EQ(doc["resampled"], true);
-  EXPECT_EQ(doc["warnings"].size(), 2u);
+  EXPECT_EQ(doc["forced"], true);
+  EXPECT_EQ(doc["clamped"], 37);  // the entries of B nearest input 1
+  EXPECT_EQ(doc["warnings"].size(), 3u);
   EXPECT_EQ(root_.ReadFile(velk::test::kExampleUser), before);
+}
+
+// The wrong curves that used to be saved with exit 0: each is refused,
+// nothing is written, and the reason names the lines; --force saves it with
+// the same words as a warning.
+TEST_F(CurvesTest, RefusesACurveThatCannotMeanItsTable) {
+  const std::string igc_export = File("igc.cal");
+  ExportCal("igc", igc_export);
+  std::string normalised_under_index = "index,R,G,B\n";
+  std::string raw_cal =
+      "CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
+      "BEGIN_DATA\n";
+  std::string half_cal = raw_cal;
+  for (int i = 0; i < 1024; ++i) {
+    const std::string x = std::to_string(i / 1023.0);
+    normalised_under_index +=
+        std::to_string(i) + "," + x + "," + x + "," + x + "\n";
+    const std::string code = std::to_string(i);
+    raw_cal += x + " " + code + " " + code + " " + code + "\n";
+    half_cal += std::to_string(i / 2046.0) + " " + x + " " + x + " " + x + "\n";
+  }
+  raw_cal += "END_DATA\n";
+  half_cal += "END_DATA\n";
+  struct Case {
+    const char* name;
+    std::string text;  // empty: the inverse-gamma export
+    const char* table;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"values 0 to 1 under an index header", normalised_under_index, "gc",
+       ": 3066 values are fractions, first on lines 3, 4 and 5, in a file of "
+       "raw codes"},
+      {"a CAL file of raw codes", raw_cal, "gc",
+       ": 3066 values lie outside 0 to 1, first on lines 8, 9 and 10"},
+      {"an inverse-gamma export", "", "gc",
+       ": line 11: FEATURE_TYPE 7 names the inverse gamma table (feature 7), "
+       "not the gamma table (feature 8)"},
+      {"inputs that stop at 0.5", half_cal, "gc",
+       ": the inputs run from 0.000000 (line 6) to 0.500000 (line 1029), not "
+       "from 0 to 1"},
+      {"a gamma table's codes into the inverse gamma", raw_cal, "igc",
+       ": 3066 values lie outside 0 to 1"},
+  };
+  const std::string before = root_.ReadFile(velk::test::kExampleUser);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file = igc_export;
+    if (!c.text.empty()) {
+      file = File("wrong.txt");
+      WriteText(file, c.text);
+    }
+    std::vector<std::string> args = {"curves", "import", file,   "--panel",
+                                     "demo",   "--mode", "2",    "--table",
+                                     c.table,  "--name", "Wrong"};
+    RunResult r = Run(args);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("velkcal: " + file + c.reason), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(": nothing saved\n"), std::string::npos) << r.err;
+    EXPECT_EQ(root_.ReadFile(velk::test::kExampleUser), before);
+
+    args.insert(args.end(), {"--force", "--dry-run"});
+    r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("warning:" + std::string(c.reason).substr(1)),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_EQ(root_.ReadFile(velk::test::kExampleUser), before);
+
+  // A file coarser than the table is saved, with a word about it.
+  std::string ten =
+      "CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\n"
+      "END_DATA_FORMAT\nBEGIN_DATA\n";
+  for (int i = 0; i < 10; ++i) {
+    const std::string x = std::to_string(i / 9.0);
+    ten += x + " " + x + " " + x + " " + x + "\n";
+  }
+  WriteText(File("ten.cal"), ten + "END_DATA\n");
+  RunResult r = Run({"curves", "import", File("ten.cal"), "--panel", "demo",
+                     "--mode", "2", "--table", "gc", "--name", "Ten"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "velkcal: " + File("ten.cal") +
+                       ": warning: 10 rows for a table of 1024 entries: the "
+                       "entries between rows are interpolated linearly\n");
+
+  // Where neither the file nor the data says the scale, --raw or
+  // --normalised does.
+  WriteText(File("ones.csv"), "0,0,0,0\n1,1,1,1\n");
+  r = Run({"curves", "import", File("ones.csv"), "--panel", "demo", "--mode",
+           "2", "--table", "gc", "--name", "Ones", "--force"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("give --raw or --normalised; nothing saved"),
+            std::string::npos)
+      << r.err;
+  r = Run({"curves", "import", File("ones.csv"), "--panel", "demo", "--mode",
+           "2", "--table", "gc", "--name", "Ones", "--normalised"});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// The CSV export is plain CSV: a standard reader takes it row for row.
+TEST_F(CurvesTest, CsvExportReadsBackWithPythonsCsvModule) {
+  if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no python3 with its csv module on PATH";
+  }
+  for (const char* form : {"raw", "normalised"}) {
+    SCOPED_TRACE(form);
+    const std::string file = File(std::string(form) + ".csv");
+    std::vector<std::string> args = {"curves", "export", "--panel", "demo",
+                                     "--mode", "2",      "--table", "igc",
+                                     "-o",     file};
+    if (std::string(form) == "normalised") args.push_back("--normalised");
+    RunResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The range is in the message, not in the file.
+    EXPECT_NE(r.out.find("codes 0 to 4095"), std::string::npos) << r.out;
+    const std::string script =
+        "import csv, sys\n"
+        "rows = list(csv.DictReader(open(sys.argv[1], newline='')))\n"
+        "print(len(rows), ','.join(rows[0].keys()), rows[-1]['B'])\n"
+        "assert all(len(r) == 4 and None not in r for r in rows)\n";
+    RunResult py = velk::test::RunHostProgram("/usr/bin/env",
+                                              {"python3", "-c", script, file});
+    ASSERT_EQ(py.status, 0) << py.err;
+    EXPECT_EQ(py.out,
+              std::string("257 ") +
+                  (std::string(form) == "raw" ? "index" : "input") + ",R,G,B " +
+                  (std::string(form) == "raw" ? "4095" : "1.000000") + "\n");
+    const std::string text = root_.ReadFile(file.substr(root_.dir().size()));
+    EXPECT_EQ(text.find('#'), std::string::npos) << text.substr(0, 200);
+  }
+}
+
+// Export and import name the mode with the same option; --from-mode, the
+// old name, still works.
+TEST_F(CurvesTest, ImportTakesTheModeAsExportDoes) {
+  const std::string file = File("cinema.cal");
+  ExportCal("gc", file);
+  for (const char* option : {"--mode", "--from-mode"}) {
+    SCOPED_TRACE(option);
+    RunResult r = Run({"curves", "import", file, "--panel", "demo", option, "2",
+                       "--table", "gc", "--name", "Same", "--dry-run"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("generic mode 2 \"Cinema\" with its gamma"),
+              std::string::npos)
+        << r.out;
+  }
+  RunResult r = Run({"curves", "import", file, "--panel", "demo", "--mode", "2",
+                     "--from-mode", "2", "--table", "gc", "--name", "x"});
+  EXPECT_EQ(r.status, 2);
 }
 
 // A file written by another tool's conventions: comments, keywords of its
@@ -133,10 +311,12 @@ TEST_F(CurvesTest, ImportsAForeignCalFile) {
             "RGB_I RGB_B RGB_G RGB_R\r\nEND_DATA_FORMAT\r\n"
             "NUMBER_OF_SETS 3\r\nBEGIN_DATA\r\n0 0 0 0\r\n"
             "0.5 0.25 0.25 0.25\r\n1 1 1 1\r\nEND_DATA\r\n");
-  RunResult r = Run({"curves", "import", file, "--panel", "demo", "--from-mode",
-                     "2", "--table", "gc", "--name", "Measured"});
+  RunResult r = Run({"curves", "import", file, "--panel", "demo", "--mode", "2",
+                     "--table", "gc", "--name", "Measured"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "velkcal: " + file +
+                       ": warning: 3 rows for a table of 1024 entries: the "
+                       "entries between rows are interpolated linearly\n");
   EXPECT_NE(r.out.find("(3 rows resampled to 1024 entries; "),
             std::string::npos)
       << r.out;

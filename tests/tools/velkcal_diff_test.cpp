@@ -221,12 +221,14 @@ TEST_F(PanelDiffTest, SaysWhatTheDeviceOffersDifferently) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(
       r.out,
-      "colour mode gamut 1, gamma 1, intent 1 \"standard\", SDR: changed "
+      "colour mode gamut 1 (native or srgb), gamma 1 (native, srgb or dcip3), "
+      "intent 1 \"standard\", SDR: changed "
       "(from generic mode 1 \"sRGB\")\n"
       "  PostBlendIGC: table entries changed\n"
       "    R (c0): 1 of 257 entries differs, largest +4025 at entry 40 "
       "(70 -> 4095)\n"
-      "colour mode gamut 1, gamma 1, intent 4 \"enhanced\", SDR: removed "
+      "colour mode gamut 1 (native or srgb), gamma 1 (native, srgb or dcip3), "
+      "intent 4 \"enhanced\", SDR: removed "
       "(it came from generic mode 4 \"Game\")\n"
       "generic file /vendor/etc/velk_calib_data_demo.xml:\n"
       "  mode 1 \"sRGB\": changed\n"
@@ -304,7 +306,8 @@ TEST_F(PanelDiffTest, NamesTheSourceBeforeAndTheAttributeThatBrokeTheMerge) {
   RunResult r = Diff({"--combine"});
   EXPECT_EQ(r.status, 1) << r.err;
   for (const char* said :
-       {"colour mode gamut 12, gamma 1, intent 2 \"vivid\", SDR: changed\n"
+       {"colour mode gamut 12 (dcip3), gamma 1 (native, srgb or dcip3), intent "
+        "2 \"vivid\", SDR: changed\n"
         "  was from generic mode 2 \"Cinema\", merged with factory mode 1001 "
         "\"Factory DCI-P3\"\n"
         "  now from generic mode 2 \"Cinema\"\n"

@@ -2,6 +2,7 @@
 #include "tests/tools/velkcal_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +32,10 @@ std::string Slurp(const std::string& path) {
   return ss.str();
 }
 
+// `uid` and `gid` of -1 keep the caller's identity.
 RunResult Run(const std::string& program, const std::vector<std::string>& args,
-              const std::string& property_file, bool emulated) {
+              const std::string& property_file, bool emulated, int uid = -1,
+              int gid = -1) {
   RunResult result;
   char dir_template[] = "/tmp/velkcal-run-XXXXXX";
   const char* dir = ::mkdtemp(dir_template);
@@ -76,6 +79,10 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args,
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
+    if (uid >= 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 ||
+                     ::setuid(uid) != 0)) {
+      ::_exit(125);
+    }
     // The emulator is named as a command; the programs by their paths.
     ::execvpe(argv[0], argv.data(), envp.data());
     ::_exit(127);
@@ -98,6 +105,11 @@ RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const std::string& property_file) {
   return Run(program, args, property_file, true);
+}
+
+RunResult RunProgramAs(int uid, int gid, const std::string& program,
+                       const std::vector<std::string>& args) {
+  return Run(program, args, "", true, uid, gid);
 }
 
 RunResult RunHostProgram(const std::string& program,

@@ -21,6 +21,11 @@ RunResult RunProgram(const std::string& program,
                      const std::vector<std::string>& args,
                      const std::string& property_file = "");
 
+// The same as the user `uid` of group `gid` (the caller must be root);
+// status 125 when the identity cannot be taken.
+RunResult RunProgramAs(int uid, int gid, const std::string& program,
+                       const std::vector<std::string>& args);
+
 // The same for a program of the build machine (a browser): in a cross
 // build it runs without the emulator that runs the built programs.
 RunResult RunHostProgram(const std::string& program,

@@ -2,6 +2,8 @@
 // broken files written here: golden outputs, the checker's findings and
 // their lines, user edits seen through dump, usage errors and bad files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,7 +89,8 @@ nlohmann::json VelkcalModes(const nlohmann::json& doc) {
   nlohmann::json modes = nlohmann::json::array();
   for (const auto& m : doc["modes"]) {
     nlohmann::json c = m["color_mode"];
-    c.erase("hdr");
+    // What the service's own colour mode does not hold.
+    for (const char* key : {"hdr", "gamut_words", "gamma_words"}) c.erase(key);
     modes.push_back(c);
   }
   return modes;
@@ -546,6 +549,45 @@ INSTANTIATE_TEST_SUITE_P(User, RefusedTest, ::testing::ValuesIn(kRefusedCases),
                            return std::string(info.param.name);
                          });
 
+// A dry run says when the real run could not write the user file: here a
+// read-only file in a directory its user may write, as a user other than
+// root (whom permission bits do not stop). The real run fails the same way.
+TEST_F(VelkcalTest, DryRunSaysWhenTheRealSaveCouldNotBeWritten) {
+  constexpr int kUserId = 1000;
+  const std::string file = Host(kUser);
+  const std::string dir = std::filesystem::path(file).parent_path().string();
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    // Another user must reach the tree and own the directory.
+    ASSERT_EQ(::chmod(root_.dir().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(dir.c_str(), kUserId, kUserId), 0);
+  }
+  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  const std::string before = root_.ReadFile(kUser);
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"--root", root_.dir()});
+    return root ? velk::test::RunProgramAs(kUserId, kUserId, VELKCAL_PATH, args)
+                : velk::test::RunProgram(VELKCAL_PATH, args);
+  };
+  const std::vector<std::vector<std::string>> changes = {
+      {"user", "rename", "--panel", "demo", "2000", "Warm"},
+      {"user", "save", "--panel", "demo", "--mode", "1", "--name", "Copy"}};
+  for (std::vector<std::string> args : changes) {
+    SCOPED_TRACE(args[1]);
+    RunResult real = run(args);
+    ASSERT_NE(real.status, 125) << "cannot run as user " << kUserId;
+    EXPECT_EQ(real.status, 1) << real.err;
+    args.push_back("--dry-run");
+    RunResult dry = run(args);
+    EXPECT_EQ(dry.status, 1) << dry.out;
+    EXPECT_EQ(dry.out, "");
+    EXPECT_EQ(dry.err, std::string("velkcal: ") + kUser +
+                           ": the real run would fail: the file " + kUser +
+                           " is not writable by this user; nothing written\n");
+  }
+  EXPECT_EQ(root_.ReadFile(kUser), before);
+}
+
 TEST_F(VelkcalTest, SaveCreatesAMissingUserFile) {
   fs::remove(Host(kUser));
   RunResult save = Run({"user", "save", "--panel", "demo", "--mode", "2",
@@ -555,7 +597,7 @@ TEST_F(VelkcalTest, SaveCreatesAMissingUserFile) {
   EXPECT_EQ(list.out, std::string("user file ") + kUser +
                           ": 1 app mode, no default mode\n"
                           "  mode 2000 \"Cinema copy\": sdr, dcip3, vivid, "
-                          "render intent 1\n");
+                          "render intent 1 → intent 2 \"vivid\"\n");
 }
 
 // --- explain and plot over small files written here -----------------------
@@ -595,6 +637,60 @@ std::string OversizedIgc() {
          HexWords({0, 300}, 12300) + "</Feature>\n";
 }
 
+// Every code has its words beside it: the gamut words that give a gamut or
+// gamma code, and the render intent the colour mode's intent comes from,
+// by each of the conversion's rules.
+TEST_F(VelkcalTest, CodesAreShownWithTheirWords) {
+  root_.WriteFile(
+      "/vendor/etc/velk_calib_data_t.xml",
+      CalibrationXml(
+          {ModeXml(0, "Native",
+                   "ColorGamut=\"native\" PictureQuality=\"standard\" "
+                   "RenderIntent=\"3\"",
+                   "", 0),
+           ModeXml(1, "Cinema",
+                   "ColorGamut=\"dcip3\" PictureQuality=\"vivid\" "
+                   "RenderIntent=\"1\"",
+                   "", 0),
+           ModeXml(2, "Wide",
+                   "ColorGamut=\"bt2020\" PictureQuality=\"x\" "
+                   "RenderIntent=\"300\"",
+                   "", 0)}));
+  RunResult dump = Run({"dump", "/vendor/etc/velk_calib_data_t.xml"});
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  for (const char* line :
+       {"colour gamut \"native\" (gamut 1, gamma 1), picture quality "
+        "\"standard\", render intent 3 → intent 0 \"standard\" (0 for "
+        "\"native\" with \"standard\")\n",
+        "colour gamut \"dcip3\" (gamut 12, gamma 1), picture quality "
+        "\"vivid\", render intent 1 → intent 2 \"vivid\"\n",
+        "colour gamut \"bt2020\" (gamut 0, gamma 0), picture quality \"x\", "
+        "render intent 300 → intent 300 \"x\" (RenderIntent as it is, above "
+        "255)\n"}) {
+    EXPECT_NE(dump.out.find(line), std::string::npos) << line << dump.out;
+  }
+  RunResult modes = Run({"modes", "--panel", "t"});
+  ASSERT_EQ(modes.status, 0) << modes.err;
+  for (const char* line :
+       {"colour mode 0: gamut 1 (native or srgb), gamma 1 (native, srgb or "
+        "dcip3), intent 0 \"standard\", SDR\n",
+        "colour mode 1: gamut 12 (dcip3), gamma 1 (native, srgb or dcip3), "
+        "intent 2 \"vivid\", SDR\n",
+        "  render intent 1 → intent 2 \"vivid\"\n",
+        "colour mode 2: gamut 0 (another gamut word), gamma 0 (another gamut "
+        "word), intent 300 \"x\", SDR\n"}) {
+    EXPECT_NE(modes.out.find(line), std::string::npos) << line << modes.out;
+  }
+  const std::vector<std::string> args = {"modes", "--panel", "t", "--json"};
+  nlohmann::json doc = ValidJson(args, Run(args).out);
+  EXPECT_EQ(doc["modes"][0]["color_mode"]["gamut_words"],
+            nlohmann::json({"native", "srgb"}));
+  EXPECT_EQ(doc["modes"][1]["source"]["render_intent"], 1);
+  EXPECT_EQ(doc["modes"][1]["source"]["intent_rule"], "RenderIntent + 1");
+  EXPECT_EQ(doc["modes"][2]["color_mode"]["gamut_words"],
+            nlohmann::json::array());
+}
+
 TEST_F(VelkcalTest, ExplainNamesTheIntentZeroBlockerAndTheConverterError) {
   root_.WriteFile(
       "/vendor/etc/velk_calib_data_t.xml",
@@ -609,8 +705,8 @@ TEST_F(VelkcalTest, ExplainNamesTheIntentZeroBlockerAndTheConverterError) {
   RunResult r = Run({"explain", "--panel", "t"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  mode 1 \"Wide\"\n    dropped: intent 0, like colour "
-                       "mode 0 (generic mode 0 \"Natural\"): gamut 12, "
-                       "gamma 1, intent 0"),
+                       "mode 0 (generic mode 0 \"Natural\"): gamut 12 (dcip3), "
+                       "gamma 1 (native, srgb or dcip3), intent 0"),
             std::string::npos)
       << r.out;
   EXPECT_NE(
@@ -937,6 +1033,10 @@ TEST_F(VelkcalTest, SaveRefusesAMalformedDescription) {
       {"[1, 2]", "/: a mode description is an object"},
       {"{\"features\": [{\"type\": 30}]}",
        "\"type\" must be an integer from 0 to 29"},
+      {"{\"features\": [{\"feature_type\": 30}]}",
+       "\"feature_type\" must be an integer from 0 to 29"},
+      {"{\"features\": [{\"feature_type\": 2, \"type\": 2}]}",
+       "give \"feature_type\" or its old name \"type\", not both"},
       {"{\"features\": [{\"type\": 2, \"data_size\": 4}]}",
        "feature 2 has no \"data\""},
       {"{\"features\": [{\"type\": 2, \"data\": \"0G\"}]}",

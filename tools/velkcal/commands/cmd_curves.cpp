@@ -8,6 +8,7 @@
 
 #include "tools/velkcal/commands/commands.h"
 #include "tools/velkcal/commands/user_save.h"
+#include "tools/velkcal/formats/curves/curve_checks.h"
 #include "tools/velkcal/formats/curves/curve_file.h"
 #include "tools/velkcal/formats/curves/curve_fit.h"
 #include "tools/velkcal/formats/gamma_table.h"
@@ -20,7 +21,7 @@ namespace velkcal {
 namespace {
 
 const char kChannelNote[] =
-    "Channels 0, 1 and 2 of a table are taken as R, G and B.";
+    "Channels 0, 1 and 2 of a table (c0, c1, c2) are R, G and B.";
 
 // The choices every curves command shares: the table and its code range.
 struct TableOptions {
@@ -114,7 +115,7 @@ const char* FormatName(CurveFormat format) {
 
 std::string ChannelName(int c) {
   static const char* const kNames[] = {"R", "G", "B"};
-  return std::string(kNames[c]) + " (c" + std::to_string(c) + ")";
+  return kNames[c];
 }
 
 int RunExport(Session& session) {
@@ -158,6 +159,7 @@ int RunExport(Session& session) {
                        std::to_string(n) + " entries";
   header.code_range = options.code_range;
   header.created = CreatedNow();
+  header.feature_type = options.kind.type;
   std::string reason;
   if (!WriteWholeFile(*out, WriteCurveFile(table.channels, header, format),
                       &reason)) {
@@ -173,14 +175,44 @@ int RunExport(Session& session) {
     doc["code_range"] = options.code_range;
     doc["warnings"] = warnings;
     PrintJson(doc);
-  } else if (*out != "-") {
-    std::printf("%s: %s, %s, %zu entries, codes 0 to %u (%s)\n", out->c_str(),
-                found.Title().c_str(), options.kind.name, n, options.code_range,
-                format == CurveFormat::kCal   ? "CAL"
-                : format == CurveFormat::kCsv ? "CSV, raw codes"
-                                              : "CSV, normalised");
+  } else {
+    // The file holds no word of what it is; the message says it, on
+    // standard error when the table itself goes to standard output.
+    std::fprintf(*out == "-" ? stderr : stdout,
+                 "%s: %s, %s, %zu entries, codes 0 to %u (%s)\n",
+                 *out == "-" ? "standard output" : out->c_str(),
+                 found.Title().c_str(), options.kind.name, n,
+                 options.code_range,
+                 format == CurveFormat::kCal   ? "CAL"
+                 : format == CurveFormat::kCsv ? "CSV, raw codes"
+                                               : "CSV, normalised");
   }
   return kExitOk;
+}
+
+// The table a file is to replace, and the other one of its mode, for the
+// checks of the file.
+CurveTarget TargetOf(const TableOptions& options, size_t entries) {
+  const TableKind other =
+      TableKindOf(options.kind.type == kFeatureIgc ? kFeatureGc : kFeatureIgc);
+  return {{options.kind.name, options.kind.type, options.kind.code_range},
+          options.code_range,
+          entries,
+          {other.name, other.type, other.code_range}};
+}
+
+// The option that names the mode to copy: --mode, or its older name
+// --from-mode; "" after the usage error of both or neither.
+std::string ImportModeOption(const Session& session) {
+  const bool mode = session.args().Value("mode") != nullptr;
+  const bool old_name = session.args().Value("from-mode") != nullptr;
+  if (mode == old_name) {
+    UsageFailure(session, mode
+                              ? "give --mode once (--from-mode is its old name)"
+                              : "--mode ID is needed");
+    return "";
+  }
+  return mode ? "mode" : "from-mode";
 }
 
 int RunImport(Session& session) {
@@ -193,11 +225,19 @@ int RunImport(Session& session) {
   const std::string* name = args.Value("name");
   if (name == nullptr) return UsageFailure(session, "--name NAME is needed");
   if (!AppModeNameFits(session, *name, &exit_code)) return exit_code;
+  const std::string mode_option = ImportModeOption(session);
+  if (mode_option.empty()) return kExitUsage;
   int id = 0;
-  const std::string* from_mode = args.Value("from-mode");
-  if (from_mode == nullptr || !ParseInt(*from_mode, &id)) {
-    return UsageFailure(session, "--from-mode needs a mode id");
+  if (!ParseInt(*args.Value(mode_option), &id)) {
+    return UsageFailure(session, "--" + mode_option + " needs a mode id");
   }
+  if (args.Flag("raw") && args.Flag("normalised")) {
+    return UsageFailure(session, "give --raw or --normalised, not both");
+  }
+  const CurveScale wanted = args.Flag("raw")          ? CurveScale::kRaw
+                            : args.Flag("normalised") ? CurveScale::kNormalised
+                                                      : CurveScale::kUnknown;
+  const bool force = args.Flag("force");
 
   std::string content;
   std::string error;
@@ -206,13 +246,13 @@ int RunImport(Session& session) {
   }
   CurveRows rows;
   CurveError bad;
-  if (!ReadCurveFile(content, options.code_range, &rows, &bad)) {
+  if (!ReadCurveFile(content, options.code_range, wanted, &rows, &bad)) {
     std::string where = file;
     if (bad.line > 0) where += ":" + std::to_string(bad.line);
     return Fail(where, bad.reason);
   }
 
-  FoundMode found = FindPanelMode(session, "from-mode");
+  FoundMode found = FindPanelMode(session, mode_option);
   if (!found.mode) return found.exit_code;
   GammaTable old_table;
   orv::DispFeature* feature = found.mode->features[options.kind.type];
@@ -220,15 +260,32 @@ int RunImport(Session& session) {
     return kExitFinding;
   }
   const size_t n = old_table.channels[0].size();
-  FittedTable fitted = FitToTable(rows, n, options.code_range);
-  std::vector<std::string> warnings;
-  if (fitted.clamped > 0) {
-    Warn(session, file,
-         std::to_string(fitted.clamped) +
-             " values clamped to the code range 0 to " +
-             std::to_string(options.code_range),
-         &warnings);
+  CurveVerdict verdict = JudgeCurve(rows, TargetOf(options, n));
+  if (!verdict.unknown_scale.empty()) {
+    return Fail(file, verdict.unknown_scale + "; nothing saved");
   }
+  if (!verdict.faults.empty() && !force) {
+    // Every fault at once, so that one run shows all that is wrong: a line
+    // each, or in the one JSON error.
+    std::string why;
+    for (const std::string& f : verdict.faults) {
+      if (session.json()) {
+        why += f + "; ";
+      } else {
+        std::fprintf(stderr, "velkcal: %s: %s\n", file.c_str(), f.c_str());
+      }
+    }
+    return Fail(file, why + "not a curve of the " + options.kind.name +
+                          " table: nothing saved");
+  }
+  std::vector<std::string> warnings;
+  for (const std::string& f : verdict.faults) {
+    Warn(session, file, f, &warnings);
+  }
+  for (const std::string& note : verdict.notes) {
+    Warn(session, file, note, &warnings);
+  }
+  FittedTable fitted = FitToTable(rows, n, options.code_range);
   for (const Fall& f : FindFalls(fitted.channels)) {
     Warn(session, file,
          "channel " + ChannelName(f.channel) + " is not monotonic: entry " +
@@ -258,6 +315,9 @@ int RunImport(Session& session) {
   details["rows"] = rows.input.size();
   details["entries"] = n;
   details["resampled"] = fitted.resampled;
+  details["clamped"] = fitted.clamped;
+  details["scale"] = rows.scale == CurveScale::kRaw ? "raw" : "normalised";
+  details["forced"] = force && !verdict.faults.empty();
   details["codes_changed"] = changed;
   if (!session.json()) std::printf("%s\n", what.c_str());
   // The text form said the warnings as they came; the JSON document
@@ -281,10 +341,12 @@ std::vector<const Command*> CurvesCommands() {
       {"curves export",
        "",
        "write a mode's inverse-gamma or gamma table as CSV or CAL text",
-       details + "\n\nCSV holds \"index,c0,c1,c2\" in raw codes, or with "
-                 "--normalised\n\"input,c0,c1,c2\" from 0 to 1; CAL is the "
-                 "CGATS-style text (RGB_I RGB_R\nRGB_G RGB_B) that display "
-                 "calibration tools read and write.",
+       details + "\n\nCSV is plain: the header \"index,R,G,B\" and rows "
+                 "of raw codes, or with\n--normalised \"input,R,G,B\" and "
+                 "values from 0 to 1, no other line; the\nmessage says the "
+                 "code range. CAL is the CGATS-style text (RGB_I RGB_R\n"
+                 "RGB_G RGB_B) that display calibration tools read and write, "
+                 "with the code\nrange and the feature type as keywords.",
        {RootOption(),
         PanelOption(),
         {"mode", 0, "ID", "the mode's id"},
@@ -305,25 +367,38 @@ std::vector<const Command*> CurvesCommands() {
        "FILE",
        "save a mode with a table read from CSV or CAL text as a new app mode",
        details +
-           "\n\nThe new mode is a copy of --from-mode with the table "
-           "replaced: resampled\nto the mode's entry count when the file has "
-           "another number of rows,\nrounded and clamped to the code range. "
-           "A channel that falls is warned\nabout. The mode is saved through "
-           "the user storage, as `user save` does.",
+           "\n\nThe new mode is a copy of --mode with the table replaced: "
+           "resampled to\nthe mode's entry count when the file has another "
+           "number of rows (a file\ncoarser than the table is warned "
+           "about), rounded to codes. A file that\ncannot mean this table "
+           "is refused and nothing is saved: values outside 0\nto 1 in a "
+           "normalised file or outside the code range in a raw one,\n"
+           "fractions in a raw file, a CODE_RANGE, FEATURE_TYPE or "
+           "description naming\nthe other table, inputs that do not run "
+           "from 0 to 1, a peak below half\nthe code range. --force saves "
+           "it all the same (clamped, rounded, held flat)\nand warns. CAL is "
+           "normalised; a CSV header \"index\" means raw codes, \"input\"\n"
+           "values from 0 to 1; else the data decides, and --raw or "
+           "--normalised where\nit cannot. A channel that falls is warned "
+           "about. The mode is saved through\nthe user storage, as `user "
+           "save` does.",
        {RootOption(),
         PanelOption(),
-        {"from-mode", 0, "ID", "the mode to copy"},
-        {"from", 0, "KIND",
-         "generic, factory or user: where --from-mode looks"},
+        {"mode", 0, "ID", "the mode to copy"},
+        {"from-mode", 0, "ID", "the old name of --mode"},
+        {"from", 0, "KIND", "generic, factory or user: where --mode looks"},
         {"table", 0, "TABLE", "igc (inverse gamma) or gc (gamma)"},
         {"name", 0, "NAME", "the new mode's name (needed)"},
         {"range", 0, "CODE", "the largest code (default 4095 igc, 1023 gc)"},
+        {"raw", 0, "", "the file holds raw codes"},
+        {"normalised", 0, "", "the file holds values from 0 to 1"},
+        {"force", 0, "", "save a curve that fails the checks, with warnings"},
         DryRunOption(),
         JsonOption()},
        1,
        1,
        "velkcal curves import cinema_igc.cal --root /tmp/demo --panel demo "
-       "--from-mode 2 --table igc --name \"Cinema measured\""},
+       "--mode 2 --table igc --name \"Cinema measured\""},
       RunImport};
   return {&export_command, &import_command};
 }

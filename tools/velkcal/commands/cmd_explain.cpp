@@ -19,7 +19,9 @@ std::string FateText(const PanelModel& model, const ModeFate& f) {
   for (const std::string& line : MergeLines(model, f)) {
     text += "    " + line + "\n";
   }
-  return text + "    " + OutcomeLine(model, f) + "\n";
+  text += "    " + OutcomeLine(model, f) + "\n";
+  if (f.outcome == Outcome::kFailed) return text;
+  return text + "    " + IntentLine(model, f) + "\n";
 }
 
 std::string CountsText(const FateCounts& c) {

@@ -6,6 +6,7 @@
 #include "tools/velkcal/commands/commands.h"
 #include "tools/velkcal/model/asset_summary.h"
 #include "tools/velkcal/model/service_run.h"
+#include "tools/velkcal/render/fate_text.h"
 #include "tools/velkcal/render/model_json.h"
 
 namespace velkcal {
@@ -42,6 +43,7 @@ void PrintText(const PanelModel& model) {
             (source != nullptr ? SourceText(model, *source)
                                : std::string("(not known)")) +
             "\n";
+    if (source != nullptr) text += "  " + IntentLine(model, *source) + "\n";
     const std::pair<const char*, const std::vector<velk::HwConfigPayload>*>
         groups[] = {{"hardware", &l.hardware}, {"software", &l.software}};
     for (const auto& g : groups) {

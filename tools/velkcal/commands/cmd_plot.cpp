@@ -26,7 +26,7 @@ void PrintPlotJson(const std::string& path, const FoundMode& found) {
     const orv::DispFeature* f = found.mode->features[type];
     GammaTable table;
     Json t = Json::object();
-    t["type"] = type;
+    t["feature_type"] = type;
     t["name"] = FeatureName(type);
     t["disable"] = f != nullptr ? Json(f->disable) : Json(nullptr);
     t["table"] = f != nullptr && DecodeGammaTable(*f, &table)

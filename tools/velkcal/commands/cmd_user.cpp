@@ -5,6 +5,7 @@
 // the user file in a scratch root and reports it; the device tree is not
 // touched.
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "storage/velk_mobile_xml_storage.h"
 #include "tools/velkcal/commands/commands.h"
 #include "tools/velkcal/commands/user_save.h"
+#include "tools/velkcal/model/code_words.h"
 #include "tools/velkcal/model/panel_files.h"
 #include "tools/velkcal/render/mode_report.h"
 #include "tools/velkcal/support/files.h"
@@ -97,6 +99,34 @@ std::string WriteObstacle(const std::string& device_path) {
   return "";
 }
 
+// What would stop the real save that a dry run stood in for, beyond what
+// the storage itself refuses: the directory as WriteObstacle sees it, the
+// file not writable by this process, or too little room on its file system
+// for the new file of `new_size` bytes (written beside the old one before
+// it replaces it). "" when nothing does.
+std::string DryRunObstacle(const std::string& device_path, uintmax_t new_size) {
+  std::string obstacle = WriteObstacle(device_path);
+  if (!obstacle.empty()) return obstacle;
+  const std::string host = velk::platform::HostPath(device_path.c_str());
+  struct stat st;
+  if (velk::platform::Stat(device_path.c_str(), &st) == 0 &&
+      ::access(host.c_str(), W_OK) != 0) {
+    return "the file " + device_path + " is not writable by this user";
+  }
+  const std::string dir = std::filesystem::path(host).parent_path().string();
+  struct statvfs fs;
+  if (::statvfs(dir.c_str(), &fs) == 0) {
+    const uintmax_t room = static_cast<uintmax_t>(fs.f_bavail) * fs.f_frsize;
+    if (room < new_size) {
+      return "the file system of " +
+             std::filesystem::path(device_path).parent_path().string() +
+             " has " + std::to_string(room) + " bytes free, the new file " +
+             std::to_string(new_size);
+    }
+  }
+  return "";
+}
+
 // The ids of the modes of the user file, and its default; false when the
 // file cannot be read (the reason went out).
 bool UserModes(Session& session, std::vector<int>* ids,
@@ -140,9 +170,21 @@ class Change {
     size_t mark = session_.logs().Mark();
     int rc = change(storage.get());
     storage.reset();
+    const std::string edit = UserEditPath(session_.panel());
     std::string obstacle;
-    if (rc != 0) obstacle = WriteObstacle(UserEditPath(session_.panel()));
+    if (rc != 0) obstacle = WriteObstacle(edit);
+    std::error_code ec;
+    const uintmax_t new_size =
+        dry ? std::filesystem::file_size(scratch.path() + edit, ec) : 0;
     session_.RestoreRoot();
+    if (rc == 0 && dry) {
+      // The scratch copy took the change; say whether the real file would.
+      obstacle = DryRunObstacle(edit, ec ? 0 : new_size);
+      if (!obstacle.empty()) {
+        return Fail(
+            edit, "the real run would fail: " + obstacle + "; nothing written");
+      }
+    }
     if (rc == 0) return kExitOk;
     std::string why = session_.logs().FirstText(mark, 'D', 'E');
     if (why.empty()) why = "the user storage refused it";
@@ -258,8 +300,7 @@ int RunList(Session& session) {
     const orv::ModeInfo& m = list->modes[i];
     text += "  mode " + std::to_string(m.mode_id) + " \"" + m.name +
             "\": " + Word(m.dynamic_range) + ", " + Word(m.color_gamut) + ", " +
-            Word(m.picture_quality) + ", render intent " +
-            std::to_string(m.render_intent);
+            Word(m.picture_quality) + ", " + IntentOriginText(m);
     if (has_default && m.mode_id == default_id) text += " (default)";
     text += "\n";
   }

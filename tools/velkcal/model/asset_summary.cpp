@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/velkcal/formats/gamma_table.h"
+#include "tools/velkcal/model/code_words.h"
 #include "tools/velkcal/support/bytes.h"
 
 namespace velkcal {
@@ -91,8 +92,10 @@ bool IsHdr(const velk::ColorMode& mode) {
 }  // namespace
 
 std::string ColorModeText(const velk::ColorMode& mode) {
-  std::string text = "gamut " + std::to_string(mode.gamut) + ", gamma " +
-                     std::to_string(mode.gamma) + ", intent " +
+  std::string text = "gamut " + std::to_string(mode.gamut) + " (" +
+                     WordsText(GamutWords(mode.gamut)) + "), gamma " +
+                     std::to_string(mode.gamma) + " (" +
+                     WordsText(GammaWords(mode.gamma)) + "), intent " +
                      std::to_string(mode.intent) + " \"" + mode.intent_name +
                      "\", " + (IsHdr(mode) ? "HDR" : "SDR");
   if (!mode.asset_names.empty()) {
@@ -108,7 +111,9 @@ std::string ColorModeText(const velk::ColorMode& mode) {
 Json ColorModeJson(const velk::ColorMode& mode) {
   Json j = Json::object();
   j["gamut"] = mode.gamut;
+  j["gamut_words"] = GamutWords(mode.gamut);
   j["gamma"] = mode.gamma;
+  j["gamma_words"] = GammaWords(mode.gamma);
   j["intent"] = mode.intent;
   j["intent_name"] = mode.intent_name;
   j["hdr"] = IsHdr(mode);

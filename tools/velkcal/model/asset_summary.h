@@ -12,11 +12,13 @@
 
 namespace velkcal {
 
-// "gamut 1, gamma 1, intent 0 "standard", SDR": a colour mode's key, its
-// intent name and whether it is a high-dynamic-range mode (an asset name
-// "PostBlendHdrBlob"); further asset names follow in brackets.
+// "gamut 1 (native or srgb), gamma 1 (native, srgb or dcip3), intent 0
+// "standard", SDR": a colour mode's key with the gamut words that give its
+// codes, its intent name and whether it is a high-dynamic-range mode (an
+// asset name "PostBlendHdrBlob"); further asset names follow in brackets.
 std::string ColorModeText(const velk::ColorMode& mode);
-// The fields of a colour mode as a JSON object.
+// The fields of a colour mode as a JSON object, with "gamut_words" and
+// "gamma_words" beside the codes.
 Json ColorModeJson(const velk::ColorMode& mode);
 
 // "PostBlendIGC  144 bytes  enabled  257/257/257 entries, ..."

@@ -2,6 +2,7 @@
 #include "tools/velkcal/render/fate_text.h"
 
 #include "tools/velkcal/model/asset_summary.h"
+#include "tools/velkcal/model/code_words.h"
 
 namespace velkcal {
 
@@ -33,6 +34,10 @@ std::string FactoryModes(const PanelModel& model,
 std::string FateTitle(const ModeFate& f) {
   return std::string(KindName(f.kind)) + " mode " + std::to_string(f.mode_id) +
          " \"" + f.name + "\"";
+}
+
+std::string IntentLine(const PanelModel& model, const ModeFate& f) {
+  return IntentOriginText(model.ModeOf(f).mode_info);
 }
 
 std::vector<std::string> MergeLines(const PanelModel& model,

@@ -13,6 +13,10 @@ namespace velkcal {
 // "generic mode 1 "sRGB"".
 std::string FateTitle(const ModeFate& fate);
 
+// How the colour mode's intent came from the mode's render intent:
+// "render intent 1 → intent 2 "vivid"".
+std::string IntentLine(const PanelModel& model, const ModeFate& fate);
+
 // The merge of a generic mode: "merged with factory mode 1000 "Factory
 // sRGB"", or "not merged:" followed by each refusing rule once, indented by
 // two, with the factory modes it applies to and, indented by four, the

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "tools/velkcal/formats/gamma_table.h"
+#include "tools/velkcal/model/asset_summary.h"
+#include "tools/velkcal/model/code_words.h"
 #include "tools/velkcal/support/bytes.h"
 
 namespace velkcal {
@@ -69,10 +71,12 @@ std::string ModeText(const orv::DispMode& mode, int indent) {
   if (info.is_app_mode) text += ", app mode";
   text += info.is_merge ? ", merge" : ", no merge";
   text += ", " + std::to_string(mode.num_features) + " features declared\n";
+  const velk::ColorMode color = ConvertedWords(info);
   text += pad + "dynamic range " + Quoted(info.dynamic_range) +
-          ", colour gamut " + Quoted(info.color_gamut) + ", picture quality " +
-          Quoted(info.picture_quality) + ", render intent " +
-          std::to_string(info.render_intent) + "\n";
+          ", colour gamut " + Quoted(info.color_gamut) + " (gamut " +
+          std::to_string(color.gamut) + ", gamma " +
+          std::to_string(color.gamma) + "), picture quality " +
+          Quoted(info.picture_quality) + ", " + IntentOriginText(info) + "\n";
   text += pad + "white point " + std::to_string(user.white_point) + ", e " +
           std::to_string(user.e_value) + ", b " + std::to_string(user.b_value) +
           ", r " + std::to_string(user.r_value) + "\n";
@@ -135,6 +139,10 @@ Json ModeInfoJson(const orv::ModeInfo& info) {
 Json ModeJson(const orv::DispMode& mode, bool payloads) {
   const orv::UserFeature& user = mode.user_feature;
   Json j = ModeInfoJson(mode.mode_info);
+  // What the service makes of the words, beside them; derived, so a
+  // description read back ignores it.
+  j["intent_rule"] = IntentRule(mode.mode_info);
+  j["color_mode"] = ColorModeJson(ConvertedWords(mode.mode_info));
   j["num_features"] = mode.num_features;
   j["white_point"] = user.white_point;
   j["e_value"] = user.e_value;
@@ -146,7 +154,7 @@ Json ModeJson(const orv::DispMode& mode, bool payloads) {
     if (f == nullptr) continue;
     size_t bytes = f->raw_data != nullptr ? f->data_size : 0;
     Json feature = Json::object();
-    feature["type"] = f->feature_type;
+    feature["feature_type"] = f->feature_type;
     feature["name"] = FeatureName(f->feature_type);
     feature["disable"] = f->disable;
     feature["data_size"] = f->data_size;
@@ -197,7 +205,8 @@ class ModeReader {
         "dynamic_range",   "color_gamut",  "picture_quality",
         "render_intent",   "num_features", "white_point",
         "e_value",         "b_value",      "r_value",
-        "features",        "luts"};
+        "features",        "luts",         "intent_rule",
+        "color_mode"};
     if (!KnownKeys(v, at, kModeKeys)) return nullptr;
     orv::ModeInfo info;
     orv::UserFeature user;
@@ -375,18 +384,29 @@ class ModeReader {
     if (!list->is_array()) {
       return Fail(at + "/features", "\"features\" must be an array");
     }
+    // "type" is the key of descriptions printed before every command
+    // named the feature type "feature_type"; either is taken, not both.
     static const char* const kFeatureKeys[] = {
-        "type", "name", "disable", "data_size", "crc32", "table", "data"};
+        "feature_type", "type",  "name",  "disable",
+        "data_size",    "crc32", "table", "data"};
     for (size_t i = 0; i < list->size(); ++i) {
       const Json& f = (*list)[i];
       const std::string fat = at + "/features/" + std::to_string(i);
       if (!f.is_object()) return Fail(fat, "a feature is an object");
       if (!KnownKeys(f, fat, kFeatureKeys)) return false;
+      if (f.contains("feature_type") && f.contains("type")) {
+        return Fail(fat,
+                    "give \"feature_type\" or its old name \"type\", "
+                    "not both");
+      }
+      const char* type_key = f.contains("type") ? "type" : "feature_type";
       int64_t type = -1;
-      if (!Int(f, fat, "type", 0, orv::kNumFeatureSlots - 1, &type)) {
+      if (!Int(f, fat, type_key, 0, orv::kNumFeatureSlots - 1, &type)) {
         return false;
       }
-      if (type < 0) return Fail(fat, "a feature needs a \"type\" from 0 to 29");
+      if (type < 0) {
+        return Fail(fat, "a feature needs a \"feature_type\" from 0 to 29");
+      }
       if (mode->features[type] != nullptr) {
         return Fail(fat, "a second feature of type " + std::to_string(type));
       }

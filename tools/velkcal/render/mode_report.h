@@ -20,14 +20,17 @@ std::string LutSetText(const orv::DispLuts* luts);
 
 // The JSON form of a mode's summary, the same in a mode list and in a mode.
 Json ModeInfoJson(const orv::ModeInfo& info);
-// The JSON form. With `payloads`, features and LUTs carry their bytes as
-// hex ("data"), which makes the object a complete mode description.
+// The JSON form, with what the service makes of the mode's words beside
+// them ("color_mode", "intent_rule"). With `payloads`, features and LUTs
+// carry their bytes as hex ("data"), which makes the object a complete
+// mode description.
 Json ModeJson(const orv::DispMode& mode, bool payloads);
 Json LutSetJson(const orv::DispLuts* luts, bool payloads);
 
 // A mode from its JSON description: a mode object as ModeJson writes it
 // with payloads, or a document whose "modes" array holds exactly one. Every
-// member is optional except the payload of a feature or LUT that has bytes.
+// member is optional except the payload of a feature or LUT that has bytes;
+// the derived "color_mode" and "intent_rule" are not read.
 // Refused, with `error` ("/features/0/crc32: reason", the JSON pointer of
 // the value at fault), is a description that would not read back as it
 // says: an unknown member, a colour word or render intent the writer

@@ -2,6 +2,7 @@
 #include "tools/velkcal/render/model_json.h"
 
 #include "tools/velkcal/model/asset_summary.h"
+#include "tools/velkcal/model/code_words.h"
 
 namespace velkcal {
 
@@ -36,8 +37,16 @@ Json ModeRefJson(const PanelModel& model, FileKind kind, int mode_index) {
   return j;
 }
 
+// The render intent a colour mode's intent came from, and the rule.
+void IntentFrom(const PanelModel& model, const ModeFate& fate, Json* j) {
+  const orv::ModeInfo& info = model.ModeOf(fate).mode_info;
+  (*j)["render_intent"] = info.render_intent;
+  (*j)["intent_rule"] = IntentRule(info);
+}
+
 Json SourceJson(const PanelModel& model, const ModeFate& fate) {
   Json j = ModeRefJson(model, fate.kind, fate.mode_index);
+  IntentFrom(model, fate, &j);
   j["merged_with"] = fate.merged_with ? ModeRefJson(model, FileKind::kFactory,
                                                     *fate.merged_with)
                                       : Json(nullptr);
@@ -62,6 +71,7 @@ Json ListedModeJson(const PanelModel& model, size_t index) {
 
 Json FateJson(const PanelModel& model, const ModeFate& fate) {
   Json j = ModeRefJson(model, fate.kind, fate.mode_index);
+  IntentFrom(model, fate, &j);
   if (!fate.offered) {
     j["merge"] = nullptr;
   } else {

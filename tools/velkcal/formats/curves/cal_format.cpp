@@ -37,14 +37,19 @@ bool LooksLikeCal(const std::vector<TextLine>& lines) {
 }
 
 bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
-             CurveRows* rows, CurveError* error) {
+             CurveScale wanted, CurveRows* rows, CurveError* error) {
+  // CAL values are 0 to 1 by the format; a caller that knows the file
+  // holds codes says so.
+  rows->scale =
+      wanted != CurveScale::kUnknown ? wanted : CurveScale::kNormalised;
+  if (wanted == CurveScale::kUnknown) rows->scale_basis = "CAL text";
+  const double scale = rows->scale == CurveScale::kRaw ? 1.0 : range;
   enum class State { kHeader, kFormat, kData, kDone } state = State::kHeader;
   std::vector<std::string> fields;
   long declared_fields = -1;
   long declared_sets = -1;
   int format_line = 0;
   int columns[4] = {-1, -1, -1, -1};  // RGB_I, RGB_R, RGB_G, RGB_B
-  std::vector<int> row_lines;
   for (size_t li = 1; li < lines.size() && state != State::kDone; ++li) {
     const TextLine& line = lines[li];
     std::vector<std::string> words = Words(line.text);
@@ -84,13 +89,13 @@ bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
         if (columns[k] < 0) continue;
         const std::string& w = words[static_cast<size_t>(columns[k])];
         if (!ParseNumber(w, &values[k])) {
-          return CurveFail(line.number, "not a number: \"" + w + "\"", error);
+          return CurveFail(line.number, NumberFault(w), error);
         }
       }
       rows->input.push_back(values[0]);
       for (int c = 0; c < 3; ++c)
-        rows->output[c].push_back(values[c + 1] * range);
-      row_lines.push_back(line.number);
+        rows->output[c].push_back(values[c + 1] * scale);
+      rows->lines.push_back(line.number);
       continue;
     }
     const std::string& key = words[0];
@@ -103,7 +108,8 @@ bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
         state = State::kHeader;
       }
     } else if (key == "NUMBER_OF_FIELDS" || key == "NUMBER_OF_SETS") {
-      if (words.size() != 2 || !IsInteger(words[1])) {
+      // Nine digits at most, so that the count holds in a long as given.
+      if (words.size() != 2 || !IsInteger(words[1]) || words[1].size() > 9) {
         return CurveFail(line.number, key + " needs a number", error);
       }
       (key == "NUMBER_OF_FIELDS" ? declared_fields : declared_sets) =
@@ -133,9 +139,15 @@ bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
         }
       }
       state = State::kData;
+    } else if (key != "KEYWORD") {
+      // Any other keyword (descriptor, originator, a tool's own) is kept:
+      // its words may say which table the file holds.
+      std::string text;
+      for (size_t w = 1; w < words.size(); ++w) {
+        text += (w > 1 ? " " : "") + words[w];
+      }
+      rows->words.push_back({line.number, key, text});
     }
-    // Any other keyword (descriptor, originator, a tool's own) says nothing
-    // about the table.
   }
   if (state == State::kData) {
     return CurveFail(lines.back().number, "the data has no END_DATA", error);
@@ -147,7 +159,7 @@ bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
       rows->input[i] = EvenInput(i, rows->input.size());
     }
   }
-  return InputsRise(*rows, row_lines, error);
+  return InputsRise(*rows, rows->lines, error);
 }
 
 std::string WriteCal(const std::vector<uint32_t>* channels,
@@ -164,7 +176,14 @@ std::string WriteCal(const std::vector<uint32_t>* channels,
   out += "COLOR_REP \"RGB\"\n";
   // The code range that 1.0 stands for, for a reader that wants codes.
   out += "KEYWORD \"CODE_RANGE\"\n";
-  out += "CODE_RANGE \"" + std::to_string(range) + "\"\n\n";
+  out += "CODE_RANGE \"" + std::to_string(range) + "\"\n";
+  // Which table of a mode the file holds, so that it is not read back
+  // into the other one.
+  if (header.feature_type != 0) {
+    out += "KEYWORD \"FEATURE_TYPE\"\n";
+    out += "FEATURE_TYPE \"" + std::to_string(header.feature_type) + "\"\n";
+  }
+  out += "\n";
   out += "NUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\n";
   out += "END_DATA_FORMAT\n\n";
   out += "NUMBER_OF_SETS " + std::to_string(n) + "\nBEGIN_DATA\n";

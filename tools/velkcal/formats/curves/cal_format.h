@@ -18,9 +18,10 @@ namespace velkcal::curves {
 bool LooksLikeCal(const std::vector<TextLine>& lines);
 
 // Reads the first table; keywords other than the data format and the
-// counts are ignored. Outputs are scaled to `range`.
+// counts go to the rows' words. Outputs are scaled to `range` unless
+// `wanted` says they are raw codes.
 bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
-             CurveRows* rows, CurveError* error);
+             CurveScale wanted, CurveRows* rows, CurveError* error);
 
 std::string WriteCal(const std::vector<uint32_t>* channels,
                      const CurveHeader& header);

@@ -23,10 +23,11 @@ int ColumnOf(const std::string& name) {
 }  // namespace
 
 bool ReadCsv(const std::vector<TextLine>& lines, uint32_t range,
-             CurveRows* rows, CurveError* error) {
+             CurveScale wanted, CurveRows* rows, CurveError* error) {
   int columns[4] = {0, 1, 2, 3};
   size_t width = 4;
-  bool raw = true;
+  CurveScale stated = CurveScale::kUnknown;
+  std::string basis;
   size_t first = 0;
   double probe = 0;
   if (!lines.empty()) {
@@ -34,12 +35,22 @@ bool ReadCsv(const std::vector<TextLine>& lines, uint32_t range,
     if (!head.empty() && !ParseNumber(head[0], &probe)) {
       width = head.size();
       for (int k = 0; k < 4; ++k) columns[k] = -1;
+      static const char* const kWanted[] = {"an input or index", "R (c0)",
+                                            "G (c1)", "B (c2)"};
       for (size_t f = 0; f < head.size(); ++f) {
         int k = ColumnOf(head[f]);
-        if (k >= 0 && columns[k] < 0) columns[k] = static_cast<int>(f);
+        if (k < 0) continue;
+        // Two columns for one channel leave it unclear which is meant.
+        if (columns[k] >= 0) {
+          return CurveFail(lines[0].number,
+                           std::string("the header names two columns for ") +
+                               kWanted[k] + ": \"" +
+                               head[static_cast<size_t>(columns[k])] +
+                               "\" and \"" + head[f] + "\"",
+                           error);
+        }
+        columns[k] = static_cast<int>(f);
       }
-      static const char* const kWanted[] = {"an input or index", "c0 (R)",
-                                            "c1 (G)", "c2 (B)"};
       for (int k = 0; k < 4; ++k) {
         if (columns[k] < 0) {
           return CurveFail(
@@ -48,13 +59,22 @@ bool ReadCsv(const std::vector<TextLine>& lines, uint32_t range,
               error);
         }
       }
-      raw = Lowercase(head[static_cast<size_t>(columns[0])]) == "index";
+      // The two words this tool writes say the scale; another tool's
+      // "x" or "in" does not.
+      const std::string name = head[static_cast<size_t>(columns[0])];
+      if (Lowercase(name) == "index" || Lowercase(name) == "input") {
+        stated = Lowercase(name) == "index" ? CurveScale::kRaw
+                                            : CurveScale::kNormalised;
+        basis = "the header's first column \"" + name + "\"";
+      }
       first = 1;
     }
   }
-  std::vector<std::vector<double>> values;
-  std::vector<int> row_lines;
-  bool integers = true;
+  // The rows go straight into `rows`, as read, and are scaled once the
+  // scale is known: a row costs its four numbers and its line, whatever
+  // the file holds besides.
+  bool fractions = false;
+  bool above_one = false;
   for (size_t li = first; li < lines.size(); ++li) {
     std::vector<std::string> fields = Fields(lines[li].text);
     if (fields.size() != width) {
@@ -63,51 +83,55 @@ bool ReadCsv(const std::vector<TextLine>& lines, uint32_t range,
                            std::to_string(fields.size()),
                        error);
     }
-    std::vector<double> row(4);
+    double row[4];
     for (int k = 0; k < 4; ++k) {
       const std::string& f = fields[static_cast<size_t>(columns[k])];
-      if (!ParseNumber(f, &row[static_cast<size_t>(k)])) {
-        return CurveFail(lines[li].number, "not a number: \"" + f + "\"",
-                         error);
+      if (!ParseNumber(f, &row[k])) {
+        return CurveFail(lines[li].number, NumberFault(f), error);
       }
-      integers = integers && IsInteger(f);
+      fractions = fractions || !IsInteger(f);
+      above_one = above_one || row[k] > 1;
     }
-    values.push_back(row);
-    row_lines.push_back(lines[li].number);
+    rows->input.push_back(row[0]);
+    for (int c = 0; c < 3; ++c) rows->output[c].push_back(row[c + 1]);
+    rows->lines.push_back(lines[li].number);
   }
-  if (values.empty()) return CurveFail(0, "the file holds no data", error);
-  if (first == 0) raw = integers;
-  const double last_index = values.back()[0];
-  for (const std::vector<double>& row : values) {
-    double input = row[0];
-    if (raw) input = last_index > 0 ? row[0] / last_index : 0.0;
-    rows->input.push_back(input);
-    for (int c = 0; c < 3; ++c) {
-      rows->output[c].push_back(raw ? row[static_cast<size_t>(c) + 1]
-                                    : row[static_cast<size_t>(c) + 1] * range);
+  if (rows->input.empty()) {
+    return CurveFail(0, "the file holds no data", error);
+  }
+  if (wanted != CurveScale::kUnknown) {
+    stated = wanted;
+    basis.clear();
+  } else if (stated == CurveScale::kUnknown && fractions) {
+    stated = CurveScale::kNormalised;
+    basis = "fractions in the data";
+  } else if (stated == CurveScale::kUnknown && above_one) {
+    stated = CurveScale::kRaw;
+    basis = "whole numbers above 1 in the data";
+  }
+  rows->scale = stated;
+  rows->scale_basis = basis;
+  // Unknown is read as raw, which a caller refuses to use.
+  if (stated == CurveScale::kNormalised) {
+    for (std::vector<double>& out : rows->output) {
+      for (double& v : out) v *= range;
     }
+    return InputsRise(*rows, rows->lines, error);
   }
-  if (raw) {
-    // Raw indices are checked as given, before they are scaled.
-    CurveRows indices;
-    for (const std::vector<double>& row : values)
-      indices.input.push_back(row[0]);
-    return InputsRise(indices, row_lines, error);
-  }
-  return InputsRise(*rows, row_lines, error);
+  // Raw indices are checked as given, before they are scaled to 0 to 1.
+  if (!InputsRise(*rows, rows->lines, error)) return false;
+  const double last_index = rows->input.back();
+  for (double& x : rows->input) x = last_index > 0 ? x / last_index : 0.0;
+  return true;
 }
 
 std::string WriteCsv(const std::vector<uint32_t>* channels,
                      const CurveHeader& header, bool normalised) {
   const size_t n = channels[0].size();
   const uint32_t range = header.code_range;
-  const std::string codes = "codes 0 to " + std::to_string(range);
-  std::string out;
-  out += "# " + header.description + "\n";
-  out += "# channels c0, c1, c2 are R, G, B; " + codes;
-  out += normalised ? ", outputs are code / " + std::to_string(range) + "\n"
-                    : "\n";
-  out += normalised ? "input,c0,c1,c2\n" : "index,c0,c1,c2\n";
+  // Plain CSV: one header, rows, nothing else, so that any CSV reader takes
+  // it; what the table is goes into the tool's message instead.
+  std::string out = normalised ? "input,R,G,B\n" : "index,R,G,B\n";
   for (size_t i = 0; i < n; ++i) {
     out += normalised ? FixedText(EvenInput(i, n)) : std::to_string(i);
     for (int c = 0; c < 3; ++c) {

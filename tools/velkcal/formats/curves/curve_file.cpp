@@ -27,17 +27,21 @@ std::string WriteCurveFile(const std::vector<uint32_t>* channels,
 }
 
 bool ReadCurveFile(const std::string& text, uint32_t code_range,
-                   CurveRows* rows, CurveError* error) {
+                   CurveScale wanted, CurveRows* rows, CurveError* error) {
   *rows = CurveRows();
   *error = CurveError();
   // A byte-order mark, as editors on some systems write one.
   const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  std::vector<curves::TextLine> comments;
   std::vector<curves::TextLine> lines =
-      curves::MeaningfulLines(bom ? text.substr(3) : text);
-  if (curves::LooksLikeCal(lines)) {
-    return curves::ReadCal(lines, code_range, rows, error);
+      curves::MeaningfulLines(bom ? text.substr(3) : text, &comments);
+  for (const curves::TextLine& c : comments) {
+    rows->words.push_back({c.number, "#", c.text});
   }
-  return curves::ReadCsv(lines, code_range, rows, error);
+  if (curves::LooksLikeCal(lines)) {
+    return curves::ReadCal(lines, code_range, wanted, rows, error);
+  }
+  return curves::ReadCsv(lines, code_range, wanted, rows, error);
 }
 
 }  // namespace velkcal

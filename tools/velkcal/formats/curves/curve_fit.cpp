@@ -8,16 +8,18 @@ namespace velkcal {
 namespace {
 
 // The value of one channel at input x, by linear interpolation between the
-// rows around it.
+// rows around it. `hi` carries the search on from the previous, smaller x,
+// so that a whole table costs one pass over the rows however many there
+// are.
 double At(const std::vector<double>& input, const std::vector<double>& output,
-          double x) {
+          double x, size_t* hi) {
   if (x <= input.front()) return output.front();
   if (x >= input.back()) return output.back();
-  size_t hi = 1;
-  while (input[hi] < x) ++hi;
-  const size_t lo = hi - 1;
-  const double t = (x - input[lo]) / (input[hi] - input[lo]);
-  return output[lo] + t * (output[hi] - output[lo]);
+  if (*hi < 1) *hi = 1;
+  while (input[*hi] < x) ++*hi;
+  const size_t lo = *hi - 1;
+  const double t = (x - input[lo]) / (input[*hi] - input[lo]);
+  return output[lo] + t * (output[*hi] - output[lo]);
 }
 
 uint32_t Code(double v, uint32_t range, size_t* clamped) {
@@ -42,13 +44,14 @@ FittedTable FitToTable(const CurveRows& rows, size_t entries,
   table.resampled = n != entries;
   if (n == 0) return table;
   for (int c = 0; c < 3; ++c) {
+    size_t hi = 1;
     for (size_t i = 0; i < entries; ++i) {
       double v = rows.output[c][i < n ? i : n - 1];
       if (table.resampled) {
         double x = entries > 1 ? static_cast<double>(i) /
                                      static_cast<double>(entries - 1)
                                : 0.0;
-        v = At(rows.input, rows.output[c], x);
+        v = At(rows.input, rows.output[c], x, &hi);
       }
       table.channels[c].push_back(Code(v, code_range, &table.clamped));
     }

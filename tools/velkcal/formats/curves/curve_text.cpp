@@ -2,6 +2,7 @@
 #include "tools/velkcal/formats/curves/curve_text.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,18 @@ std::string FixedText(double v) {
   return buf;
 }
 
+std::string ValueText(double v) {
+  char buf[40];
+  if (std::fabs(v) >= 1e12) {
+    std::snprintf(buf, sizeof(buf), "%g", v);
+  } else if (v == std::floor(v)) {
+    std::snprintf(buf, sizeof(buf), "%.0f", v);
+  } else {
+    return FixedText(v);
+  }
+  return buf;
+}
+
 double Normalised(uint32_t code, uint32_t range) {
   return range == 0 ? 0.0 : static_cast<double>(code) / range;
 }
@@ -21,19 +34,32 @@ double EvenInput(size_t i, size_t n) {
   return n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
 }
 
-std::vector<TextLine> MeaningfulLines(const std::string& text) {
+namespace {
+
+// `text` without the blanks around it.
+std::string Trimmed(const std::string& text) {
+  size_t b = text.find_first_not_of(" \t");
+  size_t e = text.find_last_not_of(" \t");
+  return b == std::string::npos ? "" : text.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::vector<TextLine> MeaningfulLines(const std::string& text,
+                                      std::vector<TextLine>* comments) {
   std::vector<TextLine> lines;
   int number = 1;
   std::string current;
+  std::string remark;
   bool quoted = false;
   bool comment = false;
   auto finish = [&]() {
-    size_t b = current.find_first_not_of(" \t");
-    size_t e = current.find_last_not_of(" \t");
-    if (b != std::string::npos) {
-      lines.push_back({number, current.substr(b, e - b + 1)});
-    }
+    std::string kept = Trimmed(current);
+    if (!kept.empty()) lines.push_back({number, kept});
+    kept = Trimmed(remark);
+    if (!kept.empty()) comments->push_back({number, kept});
     current.clear();
+    remark.clear();
     quoted = false;
     comment = false;
     ++number;
@@ -45,7 +71,10 @@ std::vector<TextLine> MeaningfulLines(const std::string& text) {
       finish();
       continue;
     }
-    if (comment) continue;
+    if (comment) {
+      remark += c;
+      continue;
+    }
     if (c == '"') quoted = !quoted;
     if (c == '#' && !quoted) {
       comment = true;
@@ -53,7 +82,7 @@ std::vector<TextLine> MeaningfulLines(const std::string& text) {
     }
     current += c;
   }
-  if (!current.empty()) finish();
+  if (!current.empty() || !remark.empty()) finish();
   return lines;
 }
 
@@ -92,8 +121,11 @@ std::vector<std::string> Fields(const std::string& text) {
     fields.push_back(b == std::string::npos ? "" : field.substr(b, e - b + 1));
     field.clear();
   };
+  bool quoted = false;
   for (char c : text) {
-    if (c == ',' || c == ';' || c == '\t') {
+    if (c == '"') quoted = !quoted;
+    // A separator inside quotes belongs to the field, as CSV writers mean.
+    if (!quoted && (c == ',' || c == ';' || c == '\t')) {
       push();
     } else {
       field += c;
@@ -103,11 +135,30 @@ std::vector<std::string> Fields(const std::string& text) {
   return fields;
 }
 
-bool ParseNumber(const std::string& text, double* value) {
+namespace {
+
+// The whole of `text` as strtod reads it, NaN and infinities included;
+// only decimal forms, not the hexadecimal ones strtod also takes ("0x3ff"),
+// which no curve file means.
+bool ParseAny(const std::string& text, double* value) {
   if (text.empty()) return false;
+  if (text.find_first_of("xX") != std::string::npos) return false;
   char* end = nullptr;
   *value = std::strtod(text.c_str(), &end);
-  return end == text.c_str() + text.size() && *value == *value;
+  return end == text.c_str() + text.size();
+}
+
+}  // namespace
+
+bool ParseNumber(const std::string& text, double* value) {
+  return ParseAny(text, value) && std::isfinite(*value);
+}
+
+std::string NumberFault(const std::string& text) {
+  double value = 0;
+  return std::string(ParseAny(text, &value) ? "not a finite number: \""
+                                            : "not a number: \"") +
+         text + "\"";
 }
 
 bool IsInteger(const std::string& text) {

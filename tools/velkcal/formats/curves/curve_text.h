@@ -19,18 +19,23 @@ struct TextLine {
   std::string text;
 };
 
-// The lines that hold anything, whatever their ends ("\n", "\r\n", "\r").
-std::vector<TextLine> MeaningfulLines(const std::string& text);
+// The lines that hold anything, whatever their ends ("\n", "\r\n", "\r");
+// the text of each comment goes to `comments` (with its line).
+std::vector<TextLine> MeaningfulLines(const std::string& text,
+                                      std::vector<TextLine>* comments);
 
 // Words separated by blanks; a quoted value is one word.
 std::vector<std::string> Words(const std::string& text);
 
-// CSV fields: split at commas, semicolons or tabs, else at blanks; quotes
-// around a field dropped.
+// CSV fields: split at commas, semicolons or tabs outside quotes, else at
+// blanks; quotes around a field dropped.
 std::vector<std::string> Fields(const std::string& text);
 
-// A whole field as a finite-or-infinite number (not NaN).
+// A whole field as a finite number.
 bool ParseNumber(const std::string& text, double* value);
+// Why `text` is not a number ParseNumber takes: "not a number: \"x\"" or
+// "not a finite number: \"inf\"".
+std::string NumberFault(const std::string& text);
 // Digits with an optional sign.
 bool IsInteger(const std::string& text);
 std::string Lowercase(std::string text);
@@ -38,6 +43,9 @@ std::string Lowercase(std::string text);
 // Six decimals, the precision of the written files.
 std::string FixedText(double v);
 double Normalised(uint32_t code, uint32_t range);
+// A value as a message shows it: a whole number as one ("1023"), else six
+// decimals, and far from the codes in exponent form ("1e+308").
+std::string ValueText(double v);
 // The input of entry i of n evenly spaced ones, 0 to 1.
 double EvenInput(size_t i, size_t n);
 
