@@ -223,6 +223,9 @@ TEST_F(ReportTest, SummarisesAndLinksEveryMode) {
         // The old and new tables, overlaid and subtracted.
         "generic mode 1 &quot;sRGB&quot;: new, with the old dashed",
         "generic mode 1 &quot;sRGB&quot;: new minus old",
+        // And the colour mode it gives, as the service hands its tables over.
+        "&quot;standard&quot;, SDR: new, with the old dashed",
+        "&quot;standard&quot;, SDR: new minus old",
         ">R (c0): largest +4025 at entry 40<",
         ">reference: power law, exponent 2.2<"}) {
     EXPECT_NE(html.find(said), std::string::npos) << said;
