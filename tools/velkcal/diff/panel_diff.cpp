@@ -49,13 +49,6 @@ bool SameOrigin(const Origin& a, const Origin& b) {
          a.merged == b.merged && a.merged_id == b.merged_id;
 }
 
-const orv::DispMode* FileMode(const PanelFile& file, int id) {
-  for (const auto& m : file.modes) {
-    if (m->mode_info.mode_id == id) return m.get();
-  }
-  return nullptr;
-}
-
 const ModeFate* GenericFate(const PanelModel& model, int id) {
   for (const ModeFate& f : model.fates) {
     if (f.kind == FileKind::kGeneric && f.mode_id == id) return &f;
@@ -82,8 +75,8 @@ int MergedInto(const PanelModel& model, int factory_id) {
 // trees: the attributes, and the merged features' presence and Disable.
 void MergeCauses(const PanelFile& before, const PanelFile& after, int id,
                  std::vector<Cause>* causes) {
-  const orv::DispMode* a = FileMode(before, id);
-  const orv::DispMode* b = FileMode(after, id);
+  const orv::DispMode* a = ModeWithId(before, id);
+  const orv::DispMode* b = ModeWithId(after, id);
   if (a == nullptr || b == nullptr) return;
   const std::string mode = Title(after.kind, id, b->mode_info.name);
   const ModeDelta d = CompareModes(*a, *b);
@@ -127,7 +120,7 @@ void ExplainMerge(const PanelModel& before, const PanelModel& after, int id,
     d->merge_change = "the merge of " + generic + " with " +
                       Title(FileKind::kFactory, was, mb->mode_info.name) +
                       " broke";
-    const orv::DispMode* f = FileMode(after.factory, was);
+    const orv::DispMode* f = ModeWithId(after.factory, was);
     d->merge_rule = f == nullptr
                         ? "the factory mode is no longer in the factory file"
                         : PairMergeProblem(after.ModeOf(*fa), *f);
@@ -296,6 +289,13 @@ bool PanelDelta::Same() const {
     if (!f.Same()) return false;
   }
   return true;
+}
+
+const orv::DispMode* ModeWithId(const PanelFile& file, int id) {
+  for (const auto& m : file.modes) {
+    if (m->mode_info.mode_id == id) return m.get();
+  }
+  return nullptr;
 }
 
 PanelDelta ComparePanelModels(const PanelModel& before,

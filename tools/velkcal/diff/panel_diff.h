@@ -88,6 +88,9 @@ struct PanelDelta {
 PanelDelta ComparePanelModels(const PanelModel& before,
                               const PanelModel& after);
 
+// The first display mode of a file with this id, or null.
+const orv::DispMode* ModeWithId(const PanelFile& file, int id);
+
 // The lines of every colour mode that is not the same, indented by
 // `indent` spaces.
 std::string PanelDeltaText(const PanelDelta& delta, int indent);

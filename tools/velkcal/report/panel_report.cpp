@@ -79,13 +79,6 @@ std::string ModeTitle(const PanelFile& f, const orv::DispMode& m) {
          std::to_string(m.mode_info.mode_id) + " \"" + m.mode_info.name + "\"";
 }
 
-const orv::DispMode* FileMode(const PanelFile& file, int id) {
-  for (const auto& m : file.modes) {
-    if (m->mode_info.mode_id == id) return m.get();
-  }
-  return nullptr;
-}
-
 const velk::GammaPostBlendConfig* TableAsset(
     const std::vector<velk::HwConfigPayload>& assets, const std::string& name) {
   for (const auto& a : assets) {
@@ -127,7 +120,9 @@ struct Plan {
   std::vector<Link> change_links;
 };
 
-const PanelFile* Files3(const PanelModel& m, int i) {
+// The generic, factory and user file as 0, 1 and 2, the order of
+// PanelDelta::files.
+const PanelFile* FileAt(const PanelModel& m, int i) {
   return i == 0 ? &m.generic : i == 1 ? &m.factory : &m.user;
 }
 
@@ -244,7 +239,7 @@ void Modes(const ReportInput& in, const Plan& plan, HtmlPage* page) {
       "with its inverse-gamma and gamma tables. Channels 0, 1 and 2 are "
       "drawn as R, G and B.");
   for (int i = 0; i < 3; ++i) {
-    const PanelFile* f = Files3(model, i);
+    const PanelFile* f = FileAt(model, i);
     for (size_t k = 0; k < f->modes.size(); ++k) {
       const auto& m = f->modes[k];
       const std::string title = ModeTitle(*f, *m);
@@ -323,8 +318,8 @@ void Changes(const ReportInput& in, const Plan& plan, HtmlPage* page) {
   for (size_t i = 0; i < delta.files.size(); ++i) {
     const FileDeltas& f = delta.files[i];
     page->Heading(3, "The " + f.kind + " file");
-    const PanelFile& before = *Files3(*in.against, static_cast<int>(i));
-    const PanelFile& after = *Files3(now, static_cast<int>(i));
+    const PanelFile& before = *FileAt(*in.against, static_cast<int>(i));
+    const PanelFile& after = *FileAt(now, static_cast<int>(i));
     size_t k = 0;
     for (const ModeDelta& d : f.delta.modes) {
       if (d.kind == DeltaKind::kSame) continue;
@@ -332,8 +327,8 @@ void Changes(const ReportInput& in, const Plan& plan, HtmlPage* page) {
       one.modes = {d};
       page->BeginSection("change", plan.file_change_ids[i][k++]);
       page->Preformatted(ModeListDeltaText(one, {}, 0));
-      const orv::DispMode* a = FileMode(before, d.mode_id);
-      const orv::DispMode* b = FileMode(after, d.mode_id);
+      const orv::DispMode* a = ModeWithId(before, d.mode_id);
+      const orv::DispMode* b = ModeWithId(after, d.mode_id);
       if (a != nullptr && b != nullptr && HasTables(*b) && TablesChanged(d)) {
         PlotOptions options;
         options.gamma = in.gamma;
@@ -369,7 +364,7 @@ void MakePlan(const ReportInput& in, Plan* plan) {
   const PanelModel& model = Chosen(in);
   plan->mode_ids.resize(3);
   for (int i = 0; i < 3; ++i) {
-    const PanelFile* f = Files3(model, i);
+    const PanelFile* f = FileAt(model, i);
     for (const auto& m : f->modes) {
       const std::string id =
           plan->anchors.Make(std::string("mode-") + KindName(f->kind) + "-" +
