@@ -15,7 +15,8 @@ h2 { font-size: 18px; border-bottom: 1px solid #ccc; margin-top: 32px; }
 h3 { font-size: 15px; margin-top: 20px; }
 table { border-collapse: collapse; margin: 8px 0 16px; max-width: 100%; }
 th, td { border: 1px solid #ccc; padding: 4px 8px; text-align: left;
-         vertical-align: top; overflow-wrap: anywhere; }
+         vertical-align: top; overflow-wrap: break-word; }
+table.fixed td { overflow-wrap: anywhere; }
 th { background: #f2f2f2; }
 table.fixed { table-layout: fixed; width: 100%; }
 h1, h2, h3, h4, p, li { overflow-wrap: anywhere; }

@@ -143,7 +143,8 @@ void Files(const ReportInput& in, HtmlPage* page) {
                           : std::string("none"),
           "", false}});
   }
-  page->Table({"file", "path", "state", "modes", "default mode"}, rows);
+  page->Table({"file", "path", "state", "modes", "default mode"}, rows, {},
+              {9, 38, 37, 7, 9});
   if (in.checks == nullptr) return;
   for (const FileReport& r : *in.checks) {
     page->Heading(3, std::string(KindName(r.kind)) + " file " +
@@ -200,7 +201,7 @@ void ColourModes(const PanelModel& model, const std::string& title,
   }
   page->Table(
       {"#", "colour mode", "from", "hardware assets", "software assets"}, rows,
-      ids, {4, 14, 16, 42, 24});
+      ids, {4, 14, 16, 46, 20});
 }
 
 void Explain(const ReportInput& in, HtmlPage* page) {
@@ -221,7 +222,7 @@ void Explain(const ReportInput& in, HtmlPage* page) {
          {merge.empty() ? "not offered" : Join(merge), "", merge.size() > 1},
          {OutcomeLine(model, f), outcome_class, false}});
   }
-  page->Table({"display mode", "merge", "outcome"}, rows);
+  page->Table({"display mode", "merge", "outcome"}, rows, {}, {26, 34, 40});
   const FateCounts c = CountFates(all);
   page->Paragraph(std::to_string(c.listed) + " listed, " +
                   std::to_string(c.dropped) + " dropped, " +
