@@ -333,6 +333,60 @@ TEST_F(PanelDiffTest, NamesTheSourceBeforeAndTheAttributeThatBrokeTheMerge) {
             std::string::npos);
 }
 
+// Each rule of a merge, broken on either mode, is named with the attribute
+// behind it; the other way round the merge is said to be made.
+TEST_F(PanelDiffTest, NamesWhatMadeOrBrokeEachMerge) {
+  struct Case {
+    const char* file;
+    const char* mode;  // where in the file the edit is
+    bool is_merge;     // IsMerge 0, else feature 7 disabled
+    const char* rule;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {kExampleGeneric, "Name=\"Cinema\"", true,
+       "broke: the generic mode has \"IsMerge\" 0",
+       "  generic mode 2 \"Cinema\": IsMerge 1 -> 0\n"},
+      {velk::test::kExampleFactory, "Name=\"Factory DCI-P3\"", false,
+       "broke: a factory mode gives its calibration only when it carries "
+       "features 3, 4, 7 and 8, all enabled; here feature 7 is disabled",
+       "  factory mode 1001 \"Factory DCI-P3\": feature 7 inverse gamma "
+       "Disable false -> true\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string original = after_.ReadFile(c.file);
+    std::string xml = original;
+    const size_t mode = xml.find(c.mode);
+    if (c.is_merge) {
+      const size_t at = xml.find("IsMerge=\"1\"", mode);
+      xml.replace(at, 11, "IsMerge=\"0\"");
+    } else {
+      const size_t at =
+          xml.find("Disable=\"false\"", xml.find("FeatureType=\"7\"", mode));
+      xml.replace(at, 15, "Disable=\"true\"");
+    }
+    after_.WriteFile(c.file, xml);
+    RunResult r = Diff({"--combine"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    for (const char* said :
+         {"  was from generic mode 2 \"Cinema\", merged with factory mode "
+          "1001 \"Factory DCI-P3\"\n",
+          c.rule, c.cause}) {
+      EXPECT_NE(r.out.find(said), std::string::npos) << said << "\nin\n"
+                                                     << r.out;
+    }
+    // The trees the other way round: the merge is made.
+    RunResult back = velk::test::RunProgram(
+        VELKCAL_PATH, {"diff", "--root", after_.dir(), "--root", root_.dir(),
+                       "--panel", "demo", "--combine"});
+    EXPECT_NE(back.out.find("  generic mode 2 \"Cinema\" now merges with "
+                            "factory mode 1001 \"Factory DCI-P3\"\n"),
+              std::string::npos)
+        << back.out;
+    after_.WriteFile(c.file, original);
+  }
+}
+
 // Two modes of one file, as a mode and the copy it was made from.
 TEST_F(DiffFiles, ComparesTwoModesOfOneFile) {
   RunResult r = Run({"diff", kExampleGeneric, "--mode", "5", "--against", "1"});
