@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "tests/support/temp_root.h"
@@ -168,6 +169,67 @@ PageLoad LoadPage(const std::string& chromium, const std::string& html_path,
   if (png.status != 0) page.log += png.err;
   page.ok = dom.status == 0 && png.status == 0;
   return page;
+}
+
+namespace {
+
+// Written into the copy just before </body>: the page is laid out by then.
+constexpr char kMeasure[] = R"(<script>
+(function () {
+  var most = 0, what = "";
+  var all = document.body.querySelectorAll("*");
+  for (var i = 0; i < all.length; i++) {
+    var r = all[i].getBoundingClientRect().right;
+    if (r > most) {
+      most = r;
+      what = all[i].tagName + ": " + all[i].textContent.slice(0, 60);
+    }
+  }
+  document.body.setAttribute("data-scroll-width",
+                             String(document.documentElement.scrollWidth));
+  document.body.setAttribute("data-widest", what);
+})();
+</script>
+)";
+
+std::string Attribute(const std::string& dom, const std::string& name) {
+  const std::string key = name + "=\"";
+  size_t at = dom.find(key);
+  if (at == std::string::npos) return "";
+  at += key.size();
+  size_t end = dom.find('"', at);
+  return end == std::string::npos ? "" : Decode(dom.substr(at, end - at));
+}
+
+}  // namespace
+
+PageWidth MeasurePageWidth(const std::string& chromium,
+                           const std::string& html_path, int width) {
+  PageWidth result;
+  std::ifstream in(html_path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string html = ss.str();
+  const size_t body_end = html.rfind("</body>");
+  if (body_end == std::string::npos) {
+    result.log = "no </body> in " + html_path;
+    return result;
+  }
+  html.insert(body_end, kMeasure);
+  TempRoot dir;
+  const std::string copy = dir.dir() + "/measured.html";
+  std::ofstream(copy, std::ios::binary) << html;
+  std::vector<std::string> flags = CommonFlags(dir.dir() + "/profile");
+  flags.insert(flags.end(), {"--hide-scrollbars",
+                             "--window-size=" + std::to_string(width) + ",900",
+                             "--dump-dom", "file://" + copy});
+  RunResult dom = Browser(chromium, flags);
+  result.log = dom.err;
+  const std::string scroll = Attribute(dom.out, "data-scroll-width");
+  if (dom.status != 0 || scroll.empty()) return result;
+  result.scroll_width = std::atoi(scroll.c_str());
+  result.widest = Attribute(dom.out, "data-widest");
+  return result;
 }
 
 }  // namespace velk::test

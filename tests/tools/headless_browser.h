@@ -29,6 +29,19 @@ struct PageLoad {
 PageLoad LoadPage(const std::string& chromium, const std::string& html_path,
                   const std::string& screenshot_path, int width, int height);
 
+// How wide the page lays out in a window `width` pixels wide: the
+// document's scroll width, and the element that reaches furthest right
+// ("TABLE: #, colour mode, ..."), measured by a copy of the page with a
+// script added at its end (the page itself has none). A scroll width of -1
+// when the browser gave no answer, with its log in `log`.
+struct PageWidth {
+  int scroll_width = -1;
+  std::string widest;
+  std::string log;
+};
+PageWidth MeasurePageWidth(const std::string& chromium,
+                           const std::string& html_path, int width);
+
 }  // namespace velk::test
 
 #endif  // VELK_TESTS_TOOLS_HEADLESS_BROWSER_H_

@@ -83,6 +83,17 @@ const DiffCase kDiffCases[] = {
      [](std::string* x) { Replace(x, "Name=\"Game\"", "Name=\"Play\""); },
      {"mode 4 \"Game\" -> \"Play\": renamed\n"},
      "5 modes the same, 0 changed, 1 renamed, 0 removed, 0 added"},
+    {"RenamedAndChanged",
+     // A rename must not hide the other change, nor the change the rename.
+     [](std::string* x) {
+       Replace(x, "Name=\"Game\"", "Name=\"Play\"");
+       size_t mode = x->find("<Mode ModeID=\"4\"");
+       size_t at = x->find("RenderIntent=\"3\"", mode);
+       x->replace(at, 16, "RenderIntent=\"2\"");
+     },
+     {"mode 4 \"Game\" -> \"Play\": renamed and changed\n  RenderIntent 3 -> "
+      "2\n"},
+     "5 modes the same, 1 changed, 1 renamed, 0 removed, 0 added"},
     {"PayloadByte",
      [](std::string* x) { SetByte(x, 0, 2, 10, "AB"); },
      {"mode 0 \"Natural\": changed\n  feature 2 PCC: crc32 af06a280 -> ",
@@ -219,10 +230,17 @@ TEST_F(PanelDiffTest, SaysWhatTheDeviceOffersDifferently) {
       "colour mode gamut 1 (native or srgb), gamma 1 (native, srgb or dcip3), "
       "intent 4 \"enhanced\", SDR: removed "
       "(it came from generic mode 4 \"Game\")\n"
+      "generic file /vendor/etc/velk_calib_data_demo.xml:\n"
+      "  mode 1 \"sRGB\": changed\n"
+      "    feature 7 inverse gamma: crc32 4aa7438e -> 5c2923e8\n"
+      "      R (c0): 1 of 257 entries differs, largest +4025 at entry 40 "
+      "(70 -> 4095)\n"
+      "  mode 4 \"Game\": removed\n"
       "panel \"demo\" " +
           root_.dir() + " -> " + after_.dir() +
           ", merging off: 3 colour modes the same, 1 changed, 1 removed, "
-          "0 added\n");
+          "0 added; generic file: 4 modes the same, 1 changed, 0 renamed, "
+          "1 removed, 0 added\n");
 
   nlohmann::json plain = velk::test::ValidJson({"diff"}, Diff({"--json"}).out);
   ASSERT_EQ(plain["color_modes"].size(), 2u);
@@ -238,6 +256,171 @@ TEST_F(PanelDiffTest, SaysWhatTheDeviceOffersDifferently) {
   EXPECT_EQ(doc["merging"], true);
   EXPECT_EQ(doc["counts"]["changed"], 0);
   EXPECT_EQ(doc["counts"]["removed"], 1);
+}
+
+// The user file is the third file of a tree: its app modes and its default
+// are what the device offers too.
+TEST_F(PanelDiffTest, CoversTheUserFile) {
+  for (std::vector<std::string> edit :
+       {std::vector<std::string>{"save", "--mode", "2", "--name", "Evening"},
+        {"rename", "2000", "Warm"},
+        {"default", "2001"}}) {
+    edit.insert(edit.begin(), "user");
+    edit.insert(edit.end(), {"--root", after_.dir(), "--panel", "demo"});
+    ASSERT_EQ(velk::test::RunProgram(VELKCAL_PATH, edit).status, 0);
+  }
+  RunResult r = Diff({});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find(std::string("user file ") + velk::test::kExampleUser +
+                       ":\n"
+                       "  mode 2000 \"My warm sRGB\" -> \"Warm\": renamed\n"
+                       "  mode 2001 \"Evening\": added\n"
+                       "  file: DefaultMode 2000 -> 2001\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(": 5 colour modes the same, 0 changed, 0 removed, 0 "
+                       "added; user file: 0 modes the same, 0 changed, 1 "
+                       "renamed, 0 removed, 1 added, default 2000 -> 2001\n"),
+            std::string::npos)
+      << r.out;
+  nlohmann::json doc = velk::test::ValidJson({"diff"}, Diff({"--json"}).out);
+  EXPECT_EQ(doc["same"], false);
+  ASSERT_EQ(doc["files"].size(), 3u);
+  const nlohmann::json& user = doc["files"][2];
+  EXPECT_EQ(user["kind"], "user");
+  EXPECT_EQ(user["counts"]["renamed"], 1);
+  EXPECT_EQ(user["counts"]["added"], 1);
+  EXPECT_EQ(user["file_changes"][0]["what"], "DefaultMode");
+  EXPECT_EQ(doc["files"][0]["same"], true);
+}
+
+// A factory mode's gamut word changed: with merging on, the cinema colour
+// mode loses the factory calibration. The diff says where it came from
+// before and now, the rule that refuses the pair and the word behind it.
+TEST_F(PanelDiffTest, NamesTheSourceBeforeAndTheAttributeThatBrokeTheMerge) {
+  std::string xml = after_.ReadFile(velk::test::kExampleFactory);
+  size_t mode = xml.find("<Mode ModeID=\"1001\"");
+  size_t at = xml.find("ColorGamut=\"dcip3\"", mode);
+  xml.replace(at, 18, "ColorGamut=\"srgb\"");
+  after_.WriteFile(velk::test::kExampleFactory, xml);
+  RunResult r = Diff({"--combine"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  for (const char* said :
+       {"colour mode gamut 12 (dcip3), gamma 1 (native, srgb or dcip3), intent "
+        "2 \"vivid\", SDR: changed\n"
+        "  was from generic mode 2 \"Cinema\", merged with factory mode 1001 "
+        "\"Factory DCI-P3\"\n"
+        "  now from generic mode 2 \"Cinema\"\n"
+        "  the merge of generic mode 2 \"Cinema\" with factory mode 1001 "
+        "\"Factory DCI-P3\" broke: the generic mode's colour gamut \"dcip3\" "
+        "is not the factory mode's",
+        "  factory mode 1001 \"Factory DCI-P3\": ColorGamut \"dcip3\" -> "
+        "\"srgb\"\n",
+        "factory file /mnt/vendor/persist/display/velk_calib_data_demo.xml:\n"
+        "  mode 1001 \"Factory DCI-P3\": changed\n"
+        "    ColorGamut \"dcip3\" -> \"srgb\"\n"}) {
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\nin\n" << r.out;
+  }
+  nlohmann::json doc =
+      velk::test::ValidJson({"diff"}, Diff({"--combine", "--json"}).out);
+  const nlohmann::json& cinema = doc["color_modes"][0];
+  EXPECT_EQ(cinema["color_mode"]["gamut"], 12);
+  EXPECT_EQ(cinema["color_mode"]["intent"], 2);
+  EXPECT_EQ(cinema["before_origin"]["merged_with"]["mode_id"], 1001);
+  EXPECT_EQ(cinema["after_origin"]["merged_with"], nullptr);
+  EXPECT_EQ(cinema["causes"][0]["what"], "ColorGamut");
+  EXPECT_NE(cinema["merge_rule"].get<std::string>().find("\"ColorGamut\""),
+            std::string::npos);
+}
+
+// Each rule of a merge, broken on either mode, is named with the attribute
+// behind it; the other way round the merge is said to be made.
+TEST_F(PanelDiffTest, NamesWhatMadeOrBrokeEachMerge) {
+  struct Case {
+    const char* file;
+    const char* mode;  // where in the file the edit is
+    bool is_merge;     // IsMerge 0, else feature 7 disabled
+    const char* rule;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {kExampleGeneric, "Name=\"Cinema\"", true,
+       "broke: the generic mode has \"IsMerge\" 0",
+       "  generic mode 2 \"Cinema\": IsMerge 1 -> 0\n"},
+      {velk::test::kExampleFactory, "Name=\"Factory DCI-P3\"", false,
+       "broke: a factory mode gives its calibration only when it carries "
+       "features 3, 4, 7 and 8, all enabled; here feature 7 is disabled",
+       "  factory mode 1001 \"Factory DCI-P3\": feature 7 inverse gamma "
+       "Disable false -> true\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string original = after_.ReadFile(c.file);
+    std::string xml = original;
+    const size_t mode = xml.find(c.mode);
+    if (c.is_merge) {
+      const size_t at = xml.find("IsMerge=\"1\"", mode);
+      xml.replace(at, 11, "IsMerge=\"0\"");
+    } else {
+      const size_t at =
+          xml.find("Disable=\"false\"", xml.find("FeatureType=\"7\"", mode));
+      xml.replace(at, 15, "Disable=\"true\"");
+    }
+    after_.WriteFile(c.file, xml);
+    RunResult r = Diff({"--combine"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    for (const char* said :
+         {"  was from generic mode 2 \"Cinema\", merged with factory mode "
+          "1001 \"Factory DCI-P3\"\n",
+          c.rule, c.cause}) {
+      EXPECT_NE(r.out.find(said), std::string::npos) << said << "\nin\n"
+                                                     << r.out;
+    }
+    // The trees the other way round: the merge is made.
+    RunResult back = velk::test::RunProgram(
+        VELKCAL_PATH, {"diff", "--root", after_.dir(), "--root", root_.dir(),
+                       "--panel", "demo", "--combine"});
+    EXPECT_NE(back.out.find("  generic mode 2 \"Cinema\" now merges with "
+                            "factory mode 1001 \"Factory DCI-P3\"\n"),
+              std::string::npos)
+        << back.out;
+    after_.WriteFile(c.file, original);
+  }
+}
+
+// Two modes of one file, as a mode and the copy it was made from.
+TEST_F(DiffFiles, ComparesTwoModesOfOneFile) {
+  RunResult r = Run({"diff", kExampleGeneric, "--mode", "5", "--against", "1"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out.rfind(std::string(kExampleGeneric) +
+                            ": mode 1 \"sRGB\" -> mode 5 \"sRGB (legacy)\": "
+                            "renamed and changed\n"
+                            "  Name \"sRGB\" -> \"sRGB (legacy)\"\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.out.find("  feature 20 dither: Disable false -> true\n"),
+            std::string::npos)
+      << r.out;
+  nlohmann::json doc = velk::test::ValidJson(
+      {"diff"},
+      Run({"diff", "--json", kExampleGeneric, "--mode", "5", "--against", "1"})
+          .out);
+  EXPECT_EQ(doc["before"]["mode_id"], 1);
+  EXPECT_EQ(doc["after"]["mode_id"], 5);
+  EXPECT_EQ(doc["mode"]["renamed"], true);
+  EXPECT_EQ(doc["mode"]["change"], "changed");
+
+  RunResult same =
+      Run({"diff", kExampleGeneric, "--mode", "1", "--against", "1"});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(velk::test::LineCount(same.out), 1) << same.out;
+  EXPECT_EQ(
+      Run({"diff", kExampleGeneric, "--mode", "9", "--against", "1"}).status,
+      2);
+  EXPECT_EQ(Run({"diff", kExampleGeneric, "--mode", "1"}).status, 2);
+  EXPECT_EQ(
+      Run({"diff", "--panel", "demo", "--mode", "1", "--against", "5"}).status,
+      2);
 }
 
 // plot with two trees draws the same mode of both, or their difference.

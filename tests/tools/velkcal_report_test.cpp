@@ -4,8 +4,11 @@
 // directory for a reviewer to look at.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +28,34 @@ std::string ReadText(const std::string& path) {
   return ss.str();
 }
 
+// Sets word `word` of the payload of feature `type` of mode `mode_id`, the
+// payload's words little-endian in hex.
+void SetWord(std::string* xml, int mode_id, int type, size_t word,
+             uint32_t value) {
+  size_t mode = xml->find("<Mode ModeID=\"" + std::to_string(mode_id) + "\"");
+  size_t feature =
+      xml->find("FeatureType=\"" + std::to_string(type) + "\"", mode);
+  size_t start = xml->find('>', feature) + 1;
+  char hex[9];
+  std::snprintf(hex, sizeof(hex), "%02X%02X%02X%02X", value & 0xFF,
+                (value >> 8) & 0xFF, (value >> 16) & 0xFF,
+                (value >> 24) & 0xFF);
+  xml->replace(start + 8 * word, 8, hex);
+}
+
+// Channel c of an inverse-gamma table of 257 entries as `f` says, in codes
+// of 4095; its words start at 3, one channel every 1024.
+void SetInverseGamma(std::string* xml, int mode_id,
+                     const std::function<double(int, double)>& f) {
+  for (int c = 0; c < 3; ++c) {
+    for (int i = 0; i < 257; ++i) {
+      const double code = std::round(4095 * f(c, i / 256.0));
+      SetWord(xml, mode_id, 7, 3 + 1024 * static_cast<size_t>(c) + i,
+              static_cast<uint32_t>(code));
+    }
+  }
+}
+
 class ReportTest : public velk::test::ExampleTree {
  protected:
   void SetUp() override {
@@ -40,13 +71,27 @@ class ReportTest : public velk::test::ExampleTree {
 
   // The report of the example panel against the old tree, kept as
   // `name`.html in the artefact directory.
-  std::string WriteReport(const std::string& name) {
+  std::string WriteReport(const std::string& name,
+                          std::vector<std::string> extra = {}) {
     const std::string page = std::string(VELK_ARTEFACT_DIR) + "/" + name;
-    RunResult r =
-        Run({"report", "--panel", "demo", "--against", old_.dir(), "-o", page});
+    std::vector<std::string> args = {"report",   "--panel", "demo", "--against",
+                                     old_.dir(), "-o",      page};
+    args.insert(args.end(), extra.begin(), extra.end());
+    RunResult r = Run(args);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     return page;
+  }
+
+  // The new tree's generic file, read and written by its host path (the
+  // root's own helpers follow the platform root, which the old tree's took
+  // over).
+  std::string ReadGeneric() const {
+    return ReadText(root_.dir() + velk::test::kExampleGeneric);
+  }
+  void WriteGeneric(const std::string& xml) const {
+    std::ofstream(root_.dir() + velk::test::kExampleGeneric, std::ios::binary)
+        << xml;
   }
 
   velk::test::TempRoot old_;
@@ -100,6 +145,12 @@ TEST_F(ReportTest, StandsAloneAndSaysWhatChanged) {
                         std::string(VELK_ARTEFACT_DIR) + "/report_json.html"});
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(velk::test::ValidJson({"report"}, json.out)["against"], nullptr);
+  RunResult gamma =
+      Run({"report", "--panel", "demo", "--json", "--gamma", "2.4", "-o",
+           std::string(VELK_ARTEFACT_DIR) + "/report_json.html"});
+  EXPECT_EQ(velk::test::ValidJson({"report"}, gamma.out)["gamma"], 2.4);
+  EXPECT_EQ(
+      Run({"report", "--panel", "demo", "--gamma", "0", "-o", "-"}).status, 2);
 }
 
 TEST_F(ReportTest, RendersInAHeadlessBrowser) {
@@ -117,10 +168,112 @@ TEST_F(ReportTest, RendersInAHeadlessBrowser) {
   for (const char* finding : kFindings) {
     EXPECT_NE(load.text.find(finding), std::string::npos) << finding;
   }
-  EXPECT_NE(load.text.find("R (c0), exponent"), std::string::npos);
+  EXPECT_NE(load.text.find("R (c0): gain "), std::string::npos);
   EXPECT_TRUE(load.console.empty()) << load.log;
   ASSERT_TRUE(std::filesystem::exists(shot));
   EXPECT_GT(std::filesystem::file_size(shot), 10000u);
+}
+
+// A review reads the page on a laptop or a projector: no table, chart or
+// line may push the page wider than the window.
+TEST_F(ReportTest, FitsAWindowOf1280Pixels) {
+  const std::string chromium = velk::test::FindChromium();
+  if (chromium.empty()) GTEST_SKIP() << "no chromium on PATH or VELK_CHROMIUM";
+  // A changed table, and a mode whose name is long, unbroken and markup.
+  std::string xml = ReadGeneric();
+  SetWord(&xml, 1, 7, 43, 4095);
+  const std::string name = "<b>&" + std::string(300, 'W') + "</b>";
+  xml.replace(xml.find("Name=\"Game\""), 11,
+              "Name=\"&lt;b&gt;&amp;" + std::string(300, 'W') + "&lt;/b&gt;\"");
+  WriteGeneric(xml);
+  const std::string page = WriteReport("report_wide.html", {"--gamma", "2.2"});
+  for (int width : {1280, 1400}) {
+    velk::test::PageWidth w =
+        velk::test::MeasurePageWidth(chromium, page, width);
+    ASSERT_GT(w.scroll_width, 0) << w.log;
+    EXPECT_LE(w.scroll_width, width) << "widest: " << w.widest;
+    const std::string shot = std::string(VELK_ARTEFACT_DIR) + "/report_" +
+                             std::to_string(width) + ".png";
+    velk::test::PageLoad load =
+        velk::test::LoadPage(chromium, page, shot, width, 3000);
+    ASSERT_TRUE(load.ok) << load.log;
+    EXPECT_TRUE(load.console.empty()) << load.log;
+    // The name as the library keeps it: its first 255 bytes.
+    EXPECT_NE(load.text.find(name.substr(0, 200)), std::string::npos);
+  }
+}
+
+// What a review needs first, and a way to every mode.
+TEST_F(ReportTest, SummarisesAndLinksEveryMode) {
+  std::string xml = ReadGeneric();
+  SetWord(&xml, 1, 7, 43, 4095);  // entry 40 of R of mode 1's inverse gamma
+  WriteGeneric(xml);
+  const std::string html =
+      ReadText(WriteReport("report_review.html", {"--gamma", "2.2"}));
+  const size_t summary = html.find("<h2 id=\"summary\">Summary</h2>");
+  ASSERT_NE(summary, std::string::npos);
+  EXPECT_LT(summary, html.find("<h2 id=\"files\">"));
+  for (const char* said :
+       {"generic file: 0 errors, 3 warnings",
+        "merging off: 5 colour modes listed; 3 display modes dropped",
+        "4 colour modes the same, 1 changed, 0 removed, 0 added; generic "
+        "file: 4 modes the same, 1 changed, 1 renamed, 0 removed, 0 added",
+        "href=\"#change-generic-4\">generic mode 4 &quot;Play&quot;: renamed",
+        "href=\"#change-generic-1\">generic mode 1 &quot;sRGB&quot;: changed",
+        // The old and new tables, overlaid and subtracted.
+        "generic mode 1 &quot;sRGB&quot;: new, with the old dashed",
+        "generic mode 1 &quot;sRGB&quot;: new minus old",
+        // And the colour mode it gives, as the service hands its tables over.
+        "&quot;standard&quot;, SDR: new, with the old dashed",
+        "&quot;standard&quot;, SDR: new minus old",
+        ">R (c0): largest +4025 at entry 40<",
+        ">reference: power law, exponent 2.2<"}) {
+    EXPECT_NE(html.find(said), std::string::npos) << said;
+  }
+  // The contents links every colour mode (five with merging off, five on)
+  // and every display mode, and every link has its target.
+  const std::string nav =
+      html.substr(html.find("<nav>"), html.find("</nav>") - html.find("<nav>"));
+  size_t colour = 0;
+  size_t display = 0;
+  for (size_t at = nav.find("href=\"#"); at != std::string::npos;
+       at = nav.find("href=\"#", at + 1)) {
+    const size_t start = at + 7;
+    const std::string id = nav.substr(start, nav.find('"', start) - start);
+    EXPECT_NE(html.find(" id=\"" + id + "\""), std::string::npos) << id;
+    colour += id.rfind("colour-mode-", 0) == 0;
+    display += id.rfind("mode-", 0) == 0;
+  }
+  EXPECT_EQ(colour, 10u);
+  EXPECT_EQ(display, 9u);
+}
+
+// The legend gives each channel's gain and exponent apart, and channels
+// that lie on each other are said to and drawn so that all show.
+TEST_F(ReportTest, LegendFitsGainAndExponentApart) {
+  struct Case {
+    std::function<double(int, double)> curve;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {[](int c, double x) { return (0.8 + 0.1 * c) * std::pow(x, 2.2); },
+       {">R (c0): gain 0.80, exponent 2.20<",
+        ">G (c1): gain 0.90, exponent 2.20<",
+        ">B (c2): gain 1.00, exponent 2.20<"}},
+      {[](int c, double x) { return std::pow(x, 2.2) * (1 - 0.0004 * c); },
+       {" codes of each other: drawn R widest, B narrowest<",
+        "stroke=\"#d62728\" stroke-width=\"4.0\""}},
+  };
+  for (const Case& c : cases) {
+    std::string xml = ReadGeneric();
+    SetInverseGamma(&xml, 1, c.curve);
+    WriteGeneric(xml);
+    RunResult r = Run({"plot", "--panel", "demo", "--mode", "1", "-o", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& s : c.said) {
+      EXPECT_NE(r.out.find(s), std::string::npos) << s;
+    }
+  }
 }
 
 TEST_F(ReportTest, AFileTheServiceSkipsIsAFindingOnThePage) {

@@ -872,11 +872,11 @@ TEST_F(VelkcalTest, PlotDrawsThreeChannelsOfEachTable) {
       (std::vector<size_t>{257, 257, 257, 1024, 1024, 1024, 257, 257, 257}));
   EXPECT_EQ(PolylinePoints(text, "reference").size(), 3u);
   for (const char* label :
-       {">4095<", ">1023<", ">R (c0), exponent 2.19<",
-        ">G (c1), exponent "
-        "2.20<",
-        ">B (c2), exponent 0.46<", ">reference: identity<", ">entry<", ">256<",
-        ">input (0 to 1)<", ">0.50<", "generic mode 2 &quot;Cinema&quot;"}) {
+       {">4095<", ">1023<", ">R (c0): gain 1.00, exponent 2.19<",
+        ">G (c1): gain 1.00, exponent 2.20<",
+        ">B (c2): gain 1.00, exponent 0.46<", ">reference: identity<",
+        ">entry<", ">256<", ">input (0 to 1)<", ">0.50<",
+        "generic mode 2 &quot;Cinema&quot;"}) {
     EXPECT_NE(text.find(label), std::string::npos) << label;
   }
   RunResult to_stdout =
@@ -916,7 +916,7 @@ TEST_F(VelkcalTest, PlotSaysWhatATableCannotShow) {
        {">inverse gamma, feature 7, disabled<",
         ">disabled: the hardware does not apply it<",
         // one legend line for three identical channels, all three drawn
-        ">R, G, B (c0 to c2) identical, exponent 2.00<",
+        ">R, G, B (c0 to c2) identical: exponent 2.00<",
         ">the table has no entries<", ">needs both tables<"}) {
     EXPECT_NE(r.out.find(said), std::string::npos) << said;
   }

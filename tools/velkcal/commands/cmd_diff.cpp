@@ -95,6 +95,78 @@ int RunFileDiff(Session& session) {
   return same ? kExitOk : kExitFinding;
 }
 
+const orv::DispMode* ModeWithId(const FileContents& contents, int id) {
+  for (const auto& m : contents.modes) {
+    if (m->mode_info.mode_id == id) return m.get();
+  }
+  return nullptr;
+}
+
+// diff FILE --mode A --against B: two modes of one file compared as two
+// versions of one mode, say a mode and the copy it was made from.
+int RunModeDiff(Session& session) {
+  const Args& args = session.args();
+  const std::string& file = args.positional()[0];
+  int ids[2] = {0, 0};
+  const char* const options[2] = {"mode", "against"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string* text = args.Value(options[i]);
+    if (text == nullptr || !ParseInt(*text, &ids[i])) {
+      return UsageFailure(session,
+                          std::string("--") + options[i] +
+                              " needs a mode id (--mode A --against B)");
+    }
+  }
+  FileKind kind = KindFromPath(file);
+  const std::string* type = args.Value("type");
+  if (type != nullptr && !KindFromName(*type, &kind)) {
+    return UsageFailure(session, "--type must be generic, factory or user");
+  }
+  FileContents contents;
+  std::string reason;
+  if (!ReadCalibrationFile(session, file, kind, &contents, &reason)) {
+    return Fail(file, reason, kExitTrouble);
+  }
+  const orv::DispMode* modes[2] = {nullptr, nullptr};
+  Json found[2];
+  std::string titles[2];
+  for (int i = 0; i < 2; ++i) {
+    modes[i] = ModeWithId(contents, ids[i]);
+    if (modes[i] == nullptr) {
+      return Fail(
+          file, "no mode " + std::to_string(ids[i]) + " (--" + options[i] + ")",
+          kExitTrouble);
+    }
+    found[i]["kind"] = KindName(kind);
+    found[i]["mode_id"] = ids[i];
+    found[i]["name"] = modes[i]->mode_info.name;
+    titles[i] = "mode " + std::to_string(ids[i]) + " \"" +
+                modes[i]->mode_info.name + "\"";
+  }
+  // The first is the one compared against: the text reads "B -> A" as
+  // the file diff reads "old -> new".
+  const ModeDelta delta = CompareModes(*modes[1], *modes[0]);
+  const bool same = delta.kind == DeltaKind::kSame;
+  if (session.json()) {
+    Json doc = JsonDocument("diff");
+    doc["before"] = found[1];
+    doc["after"] = found[0];
+    doc["same"] = same;
+    doc["mode"] = ModeDeltaJson(delta);
+    PrintJson(doc);
+  } else {
+    std::string text = ModeDeltaBody(delta, 2);
+    if (delta.renamed()) {
+      text = "  " + ChangeText(delta.attributes.front()) + "\n" + text;
+    }
+    text = file + ": " + titles[1] + " -> " + titles[0] + ": " +
+           (same ? std::string("the same") : ModeChangeName(delta)) + "\n" +
+           text;
+    std::fputs(text.c_str(), stdout);
+  }
+  return same ? kExitOk : kExitFinding;
+}
+
 // The model of the session's panel under `root`; false after the reason.
 bool ModelUnder(Session& session, const std::string& root, PanelModel* model) {
   velk::platform::SetSysroot(HostRoot(root));
@@ -135,7 +207,7 @@ int RunPanelDiff(Session& session) {
     doc["warnings"] = warnings;
     PrintJson(doc);
   } else {
-    std::string text = PanelDeltaText(delta, 0);
+    std::string text = PanelDeltaText(delta, 0) + FileDeltasText(delta);
     text += PanelSubject(session.panel()) + " " + roots[0] + " -> " + roots[1] +
             ", merging " + (models[1].merging ? "on" : "off") + ": " +
             PanelDeltaCounts(delta) + "\n";
@@ -147,11 +219,20 @@ int RunPanelDiff(Session& session) {
 int RunDiff(Session& session) {
   const size_t files = session.args().positional().size();
   const size_t roots = session.args().Values("root").size();
+  const bool modes = session.args().Value("mode") != nullptr ||
+                     session.args().Value("against") != nullptr;
+  if (modes) {
+    if (files == 1 && roots <= 1) return RunModeDiff(session);
+    return UsageFailure(session,
+                        "--mode A --against B compares two modes of one file: "
+                        "give the file");
+  }
   if (files == 2 && roots <= 1) return RunFileDiff(session);
   if (files == 0 && roots == 2) return RunPanelDiff(session);
   return UsageFailure(session,
-                      "give two files (A.xml B.xml), or --root OLD --root NEW "
-                      "with --panel NAME");
+                      "give two files (A.xml B.xml), one file with --mode A "
+                      "--against B, or --root OLD --root NEW with --panel "
+                      "NAME");
 }
 
 }  // namespace
@@ -159,7 +240,7 @@ int RunDiff(Session& session) {
 const Command& DiffCommand() {
   static const Command command = {
       {"diff",
-       "[A.xml B.xml]",
+       "[A.xml B.xml | FILE --mode A --against B]",
        "say what changed between two files, or what a device offers "
        "differently",
        "With two files: modes are matched by id; a mode whose name changed is "
@@ -167,8 +248,16 @@ const Command& DiffCommand() {
        "renamed.\nFor each mode every attribute that differs, each feature "
        "added, removed\nor changed (size, checksum; for inverse gamma and "
        "gamma the largest\ndifference per channel R, G, B = 0, 1, 2 and the "
-       "entry where it occurs),\nand the LUT sets. With --root, the files "
-       "are device paths under the root.\nExit status: 0 the same, 1 they "
+       "entry where it occurs),\nand the LUT sets. A mode renamed and "
+       "otherwise changed "
+       "counts as both.\nWith one file, --mode A --against B compares two of "
+       "its modes the same way\n(B as the old, A as the new). With --root, the "
+       "files are device paths under\nthe root. With two trees (--root OLD "
+       "--root NEW --panel NAME): the colour\nmodes the service lists, matched "
+       "by key, each changed one with its source\ndisplay mode before and "
+       "after, a merge made or broken with the rule and\nthe attributes behind "
+       "it; then the changes of each of the three files, the\nuser file's app "
+       "modes and default included.\nExit status: 0 the same, 1 they "
        "differ, 2 a usage error or a file that\ncannot be read.\n\n"
        "example: velkcal diff old/velk_calib_data_demo.xml "
        "velk_calib_data_demo.xml",
@@ -177,7 +266,9 @@ const Command& DiffCommand() {
         {"combine", 0, "", "with two trees: merging on in both"},
         JsonOption(),
         {"type", 0, "KIND",
-         "generic, factory or user (default: from the paths)"}},
+         "generic, factory or user (default: from the paths)"},
+        {"mode", 0, "A", "with one file: compare mode A with mode B"},
+        {"against", 0, "B", "the mode --mode A is compared with"}},
        0,
        2,
        "velkcal diff --root examples/device "

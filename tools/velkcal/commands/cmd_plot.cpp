@@ -16,13 +16,6 @@ namespace velkcal {
 
 namespace {
 
-bool ParseGamma(const std::string& text, double* g) {
-  char* end = nullptr;
-  *g = std::strtod(text.c_str(), &end);
-  return !text.empty() && end == text.c_str() + text.size() && *g > 0 &&
-         *g < 100;
-}
-
 // The JSON of a written plot: the file, the mode and its two tables.
 void PrintPlotJson(const std::string& path, const FoundMode& found) {
   Json doc = JsonDocument("plot");
@@ -61,7 +54,7 @@ int RunPlot(Session& session) {
     return Usage("give --against ID or a second --root, not both");
   }
   const std::string* gamma = args.Value("gamma");
-  if (gamma != nullptr && !ParseGamma(*gamma, &options.gamma)) {
+  if (gamma != nullptr && !ParseGammaExponent(*gamma, &options.gamma)) {
     return Usage("--gamma needs a positive exponent (2.2)");
   }
   options.difference = args.Flag("difference");
@@ -130,13 +123,16 @@ const Command& PlotCommand() {
        "draw the inverse-gamma and gamma tables of a mode as SVG charts",
        "Three charts: inverse gamma, gamma, and the composite (gamma after "
        "inverse\ngamma). Channels 0, 1 and 2 are drawn as R, G and B, with "
-       "the exponent of\nthe power law that fits each; identical channels "
-       "are said so in the\nlegend. The input runs from 0 to 1, the entry "
-       "index along the top. The\nreference curve is the identity, or with "
-       "--gamma G the power law x^G for\ninverse gamma and x^(1/G) for "
-       "gamma. --against ID overlays another mode's\ntables, a second --root "
-       "the same mode of another tree (the first --root is\nthe old one); "
-       "--difference draws the mode minus that one.\n\nThe mode is looked "
+       "the gain and the\nexponent of the power law gain * x^exponent that "
+       "fits each, fitted apart;\nidentical channels are said so in the "
+       "legend, and the channels are drawn\nwidest first (R under G under B), "
+       "so that channels that coincide show as\nbands of their colours. The "
+       "input runs from 0 to 1, the entry index\nalong the top. The "
+       "reference curve is the identity, or with --gamma G the\npower law "
+       "x^G for inverse gamma and x^(1/G) for gamma. --against ID "
+       "overlays\nanother mode's tables, a second --root the same mode of "
+       "another tree (the\nfirst --root is the old one); --difference draws "
+       "the mode minus that one.\n\nThe mode is looked "
        "for in the panel's generic, factory and user file, in\nthat order, "
        "unless --from names one. FILE is written as given ('-' is\nstandard "
        "output), not under --root.",

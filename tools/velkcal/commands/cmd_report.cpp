@@ -1,7 +1,10 @@
 // velkcal report -o panel.html: the panel on one page, for a calibration
-// review: its files with their findings, the colour modes the service lists
-// with merging off and on, what became of each display mode, every mode's
-// features and tables, and with --against OLD what changed.
+// review: a summary of the findings and the changes, a contents list linking
+// every colour mode and display mode, its files with their findings, the
+// colour modes the service lists with merging off and on, what became of
+// each display mode, every mode's features and tables, and with --against
+// OLD what changed, each changed table drawn over the old one and as the
+// difference to it.
 #include <cstdio>
 #include <filesystem>
 
@@ -10,6 +13,7 @@
 #include "tools/velkcal/check/panel_check.h"
 #include "tools/velkcal/commands/commands.h"
 #include "tools/velkcal/model/service_run.h"
+#include "tools/velkcal/plot/table_charts.h"
 #include "tools/velkcal/report/panel_report.h"
 #include "tools/velkcal/support/files.h"
 #include "tools/velkcal/support/json_out.h"
@@ -45,6 +49,11 @@ int RunReport(Session& session) {
                         "--json prints to standard output: -o needs a file");
   }
   const bool combine = args.Flag("combine");
+  double gamma = 0;
+  const std::string* gamma_text = args.Value("gamma");
+  if (gamma_text != nullptr && !ParseGammaExponent(*gamma_text, &gamma)) {
+    return UsageFailure(session, "--gamma needs a positive exponent (2.2)");
+  }
   std::vector<FileReport> checks;
   std::string error;
   if (!CheckPanel(session.panel(), &session.logs(), &checks, &error)) {
@@ -81,6 +90,7 @@ int RunReport(Session& session) {
   input.merging_off = &off;
   input.merging_on = &on;
   input.combine = combine;
+  input.gamma = gamma;
   input.checks = &checks;
   std::string reason;
   if (!WriteWholeFile(*out, PanelReportHtml(input), &reason)) {
@@ -92,6 +102,7 @@ int RunReport(Session& session) {
     doc["panel"] = session.panel();
     doc["merging"] = combine;
     doc["against"] = old_root != nullptr ? Json(*old_root) : Json(nullptr);
+    doc["gamma"] = gamma > 0 ? Json(gamma) : Json(nullptr);
     doc["warnings"] = WarningsJson(combine ? on : off);
     PrintJson(doc);
   } else {
@@ -117,22 +128,42 @@ const Command& ReportCommand() {
        "",
        "write the panel on one page: a self-contained HTML report for a "
        "calibration review",
-       "The report holds the panel's files with the findings of `check`, the "
-       "colour\nmodes the service lists with merging off and with merging on, "
-       "what became\nof each display mode (as `explain` says it, with "
-       "merging as --combine\nchooses), and for every display mode its "
-       "features and a plot of its\ninverse-gamma and gamma tables (channels "
-       "0, 1, 2 as R, G, B). With\n--against OLD it adds what changed since "
-       "the tree OLD, as `diff --root OLD\n--root DIR` and `diff` of each "
-       "file say it. The page has its style sheet\ninline and no script; it "
-       "reads offline and prints. FILE is written as\ngiven ('-' is standard "
-       "output), not under --root. As with modes, a file the\nservice skips "
-       "is a finding (exit status 1), on the page and on standard\nerror.",
+       "The report starts with a summary of the findings (and with --against "
+       "of\n"
+       "what changed) and a contents list that links every colour mode and "
+       "display\n"
+       "mode. It holds the panel's files with the findings of `check`, the "
+       "colour\n"
+       "modes the service lists with merging off and with merging on, what "
+       "became\n"
+       "of each display mode (as `explain` says it, with merging as --combine\n"
+       "chooses), and for every display mode its features and a plot of its\n"
+       "inverse-gamma and gamma tables: channels 0, 1, 2 as R, G, B, each with "
+       "the\n"
+       "gain and the exponent of the power law that fits it, drawn widest "
+       "first so\n"
+       "that channels that coincide show as bands; the reference is the "
+       "identity,\n"
+       "or with --gamma G the power law. With --against OLD it adds what "
+       "changed\n"
+       "since the tree OLD, as `diff --root OLD --root DIR` says it, with "
+       "every\n"
+       "changed table drawn over the old one and as the difference to it. The "
+       "page\n"
+       "has its style sheet inline and no script; it reads offline and prints, "
+       "and\n"
+       "no table is wider than a window of 1280 pixels. FILE is written as "
+       "given\n"
+       "('-' is standard output), not under --root. As with modes, a file the\n"
+       "service skips is a finding (exit status 1), on the page and on "
+       "standard\n"
+       "error.",
        {RootOption(),
         PanelOption(),
         {"combine", 0, "",
          "explain and compare with merging on (both lists are shown)"},
         {"against", 0, "OLD", "also show the changes since the tree OLD"},
+        {"gamma", 0, "G", "power-law reference curves in the charts (2.2)"},
         {"output", 'o', "FILE", "the HTML file to write"},
         JsonOption()},
        0,

@@ -14,7 +14,7 @@ std::string ModeHeading(const ModeDelta& d) {
       "mode " + std::to_string(d.mode_id) + " \"" +
       (d.kind == DeltaKind::kAdded ? d.after_name : d.before_name) + "\"";
   if (d.renamed()) line += " -> \"" + d.after_name + "\"";
-  return line + ": " + (d.renamed() ? "renamed" : DeltaKindName(d.kind));
+  return line + ": " + ModeChangeName(d);
 }
 
 std::string FeatureLine(const FeatureDelta& f) {
@@ -40,6 +40,11 @@ std::string FeatureLine(const FeatureDelta& f) {
 
 }  // namespace
 
+std::string ModeChangeName(const ModeDelta& d) {
+  if (!d.renamed()) return DeltaKindName(d.kind);
+  return d.changed_beyond_name() ? "renamed and changed" : "renamed";
+}
+
 std::string DeltaCounts(int same, int changed, int renamed, int removed,
                         int added, const std::string& noun) {
   return std::to_string(same) +
@@ -54,6 +59,24 @@ std::string ChangeText(const Change& c) {
          (c.after.empty() ? "-" : c.after);
 }
 
+std::string ModeDeltaBody(const ModeDelta& d, int indent) {
+  const std::string in = Pad(indent);
+  std::string text;
+  for (const Change& c : d.attributes) {
+    if (c.what == "Name") continue;  // the heading shows a rename
+    text += in + ChangeText(c) + "\n";
+  }
+  for (const FeatureDelta& f : d.features) {
+    text += in + FeatureLine(f) + "\n";
+    if (!f.table) continue;
+    for (const std::string& l : TableDeltaLines(f.channels)) {
+      text += in + "  " + l + "\n";
+    }
+  }
+  for (const Change& c : d.luts) text += in + ChangeText(c) + "\n";
+  return text;
+}
+
 std::string ModeListDeltaText(const ModeListDelta& delta,
                               const std::vector<Change>& file_changes,
                               int indent) {
@@ -61,19 +84,7 @@ std::string ModeListDeltaText(const ModeListDelta& delta,
   std::string text;
   for (const ModeDelta& d : delta.modes) {
     if (d.kind == DeltaKind::kSame) continue;
-    text += in + ModeHeading(d) + "\n";
-    for (const Change& c : d.attributes) {
-      if (c.what == "Name") continue;  // the heading shows a rename
-      text += in + "  " + ChangeText(c) + "\n";
-    }
-    for (const FeatureDelta& f : d.features) {
-      text += in + "  " + FeatureLine(f) + "\n";
-      if (!f.table) continue;
-      for (const std::string& l : TableDeltaLines(f.channels)) {
-        text += in + "    " + l + "\n";
-      }
-    }
-    for (const Change& c : d.luts) text += in + "  " + ChangeText(c) + "\n";
+    text += in + ModeHeading(d) + "\n" + ModeDeltaBody(d, indent + 2);
   }
   for (const Change& c : file_changes) {
     text += in + "file: " + ChangeText(c) + "\n";
@@ -120,33 +131,38 @@ Json ChangesJson(const std::vector<Change>& changes) {
   return list;
 }
 
+Json ModeDeltaJson(const ModeDelta& d) {
+  Json m;
+  m["mode_id"] = d.mode_id;
+  m["change"] = d.renamed() && !d.changed_beyond_name() ? "renamed"
+                                                        : DeltaKindName(d.kind);
+  m["renamed"] = d.renamed();
+  m["before_name"] =
+      d.kind == DeltaKind::kAdded ? Json(nullptr) : Json(d.before_name);
+  m["after_name"] =
+      d.kind == DeltaKind::kRemoved ? Json(nullptr) : Json(d.after_name);
+  m["attributes"] = ChangesJson(d.attributes);
+  Json features = Json::array();
+  for (const FeatureDelta& f : d.features) {
+    Json j;
+    j["feature_type"] = f.type;
+    j["change"] = DeltaKindName(f.kind);
+    j["changes"] = ChangesJson(f.changes);
+    j["channels"] = f.table ? TableDeltaJson(f.channels) : Json(nullptr);
+    j["bytes_differing"] = f.bytes_differing;
+    j["first_byte"] =
+        f.bytes_differing > 0 ? Json(f.first_byte) : Json(nullptr);
+    features.push_back(j);
+  }
+  m["features"] = features;
+  m["luts"] = ChangesJson(d.luts);
+  return m;
+}
+
 Json ModeDeltasJson(const ModeListDelta& delta) {
   Json modes = Json::array();
   for (const ModeDelta& d : delta.modes) {
-    if (d.kind == DeltaKind::kSame) continue;
-    Json m;
-    m["mode_id"] = d.mode_id;
-    m["change"] = d.renamed() ? "renamed" : DeltaKindName(d.kind);
-    m["before_name"] =
-        d.kind == DeltaKind::kAdded ? Json(nullptr) : Json(d.before_name);
-    m["after_name"] =
-        d.kind == DeltaKind::kRemoved ? Json(nullptr) : Json(d.after_name);
-    m["attributes"] = ChangesJson(d.attributes);
-    Json features = Json::array();
-    for (const FeatureDelta& f : d.features) {
-      Json j;
-      j["feature_type"] = f.type;
-      j["change"] = DeltaKindName(f.kind);
-      j["changes"] = ChangesJson(f.changes);
-      j["channels"] = f.table ? TableDeltaJson(f.channels) : Json(nullptr);
-      j["bytes_differing"] = f.bytes_differing;
-      j["first_byte"] =
-          f.bytes_differing > 0 ? Json(f.first_byte) : Json(nullptr);
-      features.push_back(j);
-    }
-    m["features"] = features;
-    m["luts"] = ChangesJson(d.luts);
-    modes.push_back(m);
+    if (d.kind != DeltaKind::kSame) modes.push_back(ModeDeltaJson(d));
   }
   return modes;
 }

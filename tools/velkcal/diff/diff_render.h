@@ -15,6 +15,9 @@ namespace velkcal {
 std::string DeltaCounts(int same, int changed, int renamed, int removed,
                         int added, const std::string& noun);
 
+// "changed", "renamed", "renamed and changed", "added", "removed".
+std::string ModeChangeName(const ModeDelta& delta);
+
 // One line per change: "RenderIntent: 1 -> 2".
 std::string ChangeText(const Change& change);
 
@@ -24,10 +27,17 @@ std::string ModeListDeltaText(const ModeListDelta& delta,
                               const std::vector<Change>& file_changes,
                               int indent);
 
+// The lines under a changed mode's heading: its attributes (not the
+// name), features and LUT sets, each indented by `indent` spaces.
+std::string ModeDeltaBody(const ModeDelta& delta, int indent);
+
 Json ChangesJson(const std::vector<Change>& changes);
 // The three channels of a table's differences, one shape wherever a table
 // is compared.
 Json TableDeltaJson(const TableDelta& delta);
+// One mode's comparison: "mode_id", "change", "renamed", the names, its
+// "attributes", "features" and "luts".
+Json ModeDeltaJson(const ModeDelta& delta);
 // The modes that are not the same, as an array.
 Json ModeDeltasJson(const ModeListDelta& delta);
 Json CountsJson(const ModeListDelta& delta);

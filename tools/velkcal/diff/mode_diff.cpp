@@ -19,8 +19,10 @@ void Compare(const std::string& what, const std::string& before,
   if (before != after) changes->push_back({what, before, after});
 }
 
-std::vector<Change> CompareAttributes(const orv::DispMode& a,
-                                      const orv::DispMode& b) {
+}  // namespace
+
+std::vector<Change> CompareModeAttributes(const orv::DispMode& a,
+                                          const orv::DispMode& b) {
   const orv::ModeInfo& x = a.mode_info;
   const orv::ModeInfo& y = b.mode_info;
   std::vector<Change> c;
@@ -48,6 +50,8 @@ std::vector<Change> CompareAttributes(const orv::DispMode& a,
   Compare("RValue", std::to_string(u.r_value), std::to_string(v.r_value), &c);
   return c;
 }
+
+namespace {
 
 std::string Crc(const orv::DispFeature& f) {
   return Crc32Text(f.raw_data, f.raw_data != nullptr ? f.data_size : 0);
@@ -147,6 +151,29 @@ const char* DeltaKindName(DeltaKind kind) {
   return "";
 }
 
+bool ModeDelta::changed_beyond_name() const {
+  if (kind != DeltaKind::kChanged) return false;
+  if (!features.empty() || !luts.empty()) return true;
+  for (const Change& c : attributes) {
+    if (c.what != "Name") return true;
+  }
+  return false;
+}
+
+ModeDelta CompareModes(const orv::DispMode& a, const orv::DispMode& b) {
+  ModeDelta d;
+  d.mode_id = a.mode_info.mode_id;
+  d.before_name = a.mode_info.name;
+  d.after_name = b.mode_info.name;
+  d.attributes = CompareModeAttributes(a, b);
+  d.features = CompareFeatures(a, b);
+  d.luts = CompareLutSets(a.luts, b.luts);
+  const bool same =
+      d.attributes.empty() && d.features.empty() && d.luts.empty();
+  d.kind = same ? DeltaKind::kSame : DeltaKind::kChanged;
+  return d;
+}
+
 std::string FeatureTitle(uint32_t type) {
   std::string name = FeatureName(type);
   return "feature " + std::to_string(type) + (name.empty() ? "" : " " + name);
@@ -180,20 +207,10 @@ ModeListDelta CompareModeLists(const std::vector<const orv::DispMode*>& before,
       list.modes.push_back(d);
       continue;
     }
-    d.after_name = b->mode_info.name;
-    d.attributes = CompareAttributes(*a, *b);
-    d.features = CompareFeatures(*a, *b);
-    d.luts = CompareLutSets(a->luts, b->luts);
-    const bool same =
-        d.attributes.empty() && d.features.empty() && d.luts.empty();
-    d.kind = same ? DeltaKind::kSame : DeltaKind::kChanged;
-    if (same) {
-      ++list.same;
-    } else if (d.renamed()) {
-      ++list.renamed;
-    } else {
-      ++list.changed;
-    }
+    d = CompareModes(*a, *b);
+    if (d.kind == DeltaKind::kSame) ++list.same;
+    if (d.renamed()) ++list.renamed;
+    if (d.changed_beyond_name()) ++list.changed;
     list.modes.push_back(d);
   }
   for (size_t j = 0; j < after.size(); ++j) {

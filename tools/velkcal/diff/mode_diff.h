@@ -50,12 +50,17 @@ struct ModeDelta {
   bool renamed() const {
     return kind == DeltaKind::kChanged && before_name != after_name;
   }
+  // Changed in more than its name: an attribute, a feature or a LUT set.
+  bool changed_beyond_name() const;
 };
 
 struct ModeListDelta {
   std::vector<ModeDelta> modes;  // the before list's order, then the added
   int same = 0;
-  int changed = 0;  // renamed ones not counted here
+  // A mode renamed and otherwise changed counts in both, so that neither
+  // kind of change hides the other; the counts then add up to more than
+  // the modes.
+  int changed = 0;
   int renamed = 0;
   int removed = 0;
   int added = 0;
@@ -64,6 +69,14 @@ struct ModeListDelta {
 
 ModeListDelta CompareModeLists(const std::vector<const orv::DispMode*>& before,
                                const std::vector<const orv::DispMode*>& after);
+
+// Two modes compared as two versions of one: every attribute, feature and
+// LUT set that differs, whatever their ids (the id is not compared).
+ModeDelta CompareModes(const orv::DispMode& before, const orv::DispMode& after);
+
+// The attributes of two modes that differ, named as the file names them.
+std::vector<Change> CompareModeAttributes(const orv::DispMode& before,
+                                          const orv::DispMode& after);
 
 // The differences of two LUT sets (either may be null: no set).
 std::vector<Change> CompareLutSets(const orv::DispLuts* before,

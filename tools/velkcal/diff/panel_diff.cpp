@@ -3,6 +3,7 @@
 
 #include "tools/velkcal/diff/diff_render.h"
 #include "tools/velkcal/model/asset_summary.h"
+#include "tools/velkcal/model/merge_rules.h"
 #include "tools/velkcal/render/fate_text.h"
 
 namespace velkcal {
@@ -14,18 +15,153 @@ bool SameKey(const velk::ColorMode& a, const velk::ColorMode& b) {
          a.asset_names == b.asset_names;
 }
 
+std::string Title(FileKind kind, int id, const std::string& name) {
+  return std::string(KindName(kind)) + " mode " + std::to_string(id) + " \"" +
+         name + "\"";
+}
+
 // "generic mode 2 "Cinema", merged with factory mode 1001 "Factory DCI-P3"".
-std::string SourceText(const PanelModel& model, size_t color_index) {
+Origin OriginOf(const PanelModel& model, size_t color_index) {
+  Origin o;
   const ModeFate* fate = model.SourceOf(color_index);
-  if (fate == nullptr) return "";
-  std::string text = FateTitle(*fate);
+  if (fate == nullptr) return o;
+  o.known = true;
+  o.kind = fate->kind;
+  o.mode_id = fate->mode_id;
+  o.name = fate->name;
+  o.text = FateTitle(*fate);
   if (fate->merged_with) {
     const orv::ModeInfo& f =
         model.factory.modes[static_cast<size_t>(*fate->merged_with)]->mode_info;
-    text += ", merged with factory mode " + std::to_string(f.mode_id) + " \"" +
-            f.name + "\"";
+    o.merged = true;
+    o.merged_id = f.mode_id;
+    o.merged_name = f.name;
+    o.text += ", merged with factory mode " + std::to_string(f.mode_id) +
+              " \"" + f.name + "\"";
   }
-  return text;
+  return o;
+}
+
+// The same display mode with the same merge, whatever their names: a
+// renamed source is a change of its file, not of what the device offers.
+bool SameOrigin(const Origin& a, const Origin& b) {
+  return a.known == b.known && a.kind == b.kind && a.mode_id == b.mode_id &&
+         a.merged == b.merged && a.merged_id == b.merged_id;
+}
+
+const ModeFate* GenericFate(const PanelModel& model, int id) {
+  for (const ModeFate& f : model.fates) {
+    if (f.kind == FileKind::kGeneric && f.mode_id == id) return &f;
+  }
+  return nullptr;
+}
+
+// The factory mode merged into a generic mode, or null.
+const orv::DispMode* MergedMode(const PanelModel& model, const ModeFate* f) {
+  if (f == nullptr || !f->merged_with) return nullptr;
+  return model.factory.modes[static_cast<size_t>(*f->merged_with)].get();
+}
+
+// The generic mode a factory mode was merged into, -1 when none.
+int MergedInto(const PanelModel& model, int factory_id) {
+  for (const ModeFate& f : model.fates) {
+    const orv::DispMode* m = MergedMode(model, &f);
+    if (m != nullptr && m->mode_info.mode_id == factory_id) return f.mode_id;
+  }
+  return -1;
+}
+
+// What the merge rules read of one display mode that differs between the
+// trees: the attributes, and the merged features' presence and Disable.
+void MergeCauses(const PanelFile& before, const PanelFile& after, int id,
+                 std::vector<Cause>* causes) {
+  const orv::DispMode* a = ModeWithId(before, id);
+  const orv::DispMode* b = ModeWithId(after, id);
+  if (a == nullptr || b == nullptr) return;
+  const std::string mode = Title(after.kind, id, b->mode_info.name);
+  const ModeDelta d = CompareModes(*a, *b);
+  for (const Change& c : d.attributes) {
+    if (MergeRuleReads(c.what)) causes->push_back({mode, c});
+  }
+  for (const FeatureDelta& f : d.features) {
+    if (!MergedFeature(f.type)) continue;
+    if (f.kind != DeltaKind::kChanged) {
+      causes->push_back(
+          {mode,
+           {FeatureTitle(f.type),
+            f.kind == DeltaKind::kAdded ? "missing" : "present",
+            f.kind == DeltaKind::kAdded ? "present" : "missing"}});
+      continue;
+    }
+    for (const Change& c : f.changes) {
+      if (c.what == "Disable") {
+        causes->push_back(
+            {mode, {FeatureTitle(f.type) + " Disable", c.before, c.after}});
+      }
+    }
+  }
+}
+
+// When the generic mode `id` was merged with another factory mode (or
+// none) in the two trees: what happened, the rule that refuses the old
+// pair now, and what the rules read that changed.
+void ExplainMerge(const PanelModel& before, const PanelModel& after, int id,
+                  ColorModeDelta* d) {
+  const ModeFate* fb = GenericFate(before, id);
+  const ModeFate* fa = GenericFate(after, id);
+  if (fb == nullptr || fa == nullptr) return;
+  const orv::DispMode* mb = MergedMode(before, fb);
+  const orv::DispMode* ma = MergedMode(after, fa);
+  const int was = mb != nullptr ? mb->mode_info.mode_id : -1;
+  const int now = ma != nullptr ? ma->mode_info.mode_id : -1;
+  if (was == now) return;
+  const std::string generic = Title(FileKind::kGeneric, id, fa->name);
+  if (mb != nullptr) {
+    d->merge_change = "the merge of " + generic + " with " +
+                      Title(FileKind::kFactory, was, mb->mode_info.name) +
+                      " broke";
+    const orv::DispMode* f = ModeWithId(after.factory, was);
+    d->merge_rule = f == nullptr
+                        ? "the factory mode is no longer in the factory file"
+                        : PairMergeProblem(after.ModeOf(*fa), *f);
+    MergeCauses(before.factory, after.factory, was, &d->causes);
+  }
+  if (ma != nullptr) {
+    d->merge_change += (d->merge_change.empty() ? "" : "; ") + generic +
+                       " now merges with " +
+                       Title(FileKind::kFactory, now, ma->mode_info.name);
+    MergeCauses(before.factory, after.factory, now, &d->causes);
+  }
+  std::vector<Cause> own;
+  MergeCauses(before.generic, after.generic, id, &own);
+  d->causes.insert(d->causes.begin(), own.begin(), own.end());
+}
+
+// The generic mode whose merge a colour mode's change may come from: its
+// own source's, or the one its factory source was merged into in the
+// other tree.
+int MergeSubject(const PanelModel& other, const Origin& o) {
+  if (!o.known) return -1;
+  if (o.kind == FileKind::kGeneric) return o.mode_id;
+  if (o.kind == FileKind::kFactory) return MergedInto(other, o.mode_id);
+  return -1;
+}
+
+Json OriginJson(const Origin& o) {
+  if (!o.known) return Json(nullptr);
+  Json j;
+  j["kind"] = KindName(o.kind);
+  j["mode_id"] = o.mode_id;
+  j["name"] = o.name;
+  if (o.merged) {
+    Json m;
+    m["mode_id"] = o.merged_id;
+    m["name"] = o.merged_name;
+    j["merged_with"] = m;
+  } else {
+    j["merged_with"] = nullptr;
+  }
+  return j;
 }
 
 // An asset's summary without its name, its columns as ", "-separated
@@ -147,6 +283,21 @@ Json AssetJson(const AssetDelta& d) {
 
 }  // namespace
 
+bool PanelDelta::Same() const {
+  if (!ColourModesSame()) return false;
+  for (const FileDeltas& f : files) {
+    if (!f.Same()) return false;
+  }
+  return true;
+}
+
+const orv::DispMode* ModeWithId(const PanelFile& file, int id) {
+  for (const auto& m : file.modes) {
+    if (m->mode_info.mode_id == id) return m.get();
+  }
+  return nullptr;
+}
+
 PanelDelta ComparePanelModels(const PanelModel& before,
                               const PanelModel& after) {
   PanelDelta panel;
@@ -156,25 +307,34 @@ PanelDelta ComparePanelModels(const PanelModel& before,
     const ListedMode& a = before.color_modes[i];
     ColorModeDelta d;
     d.key = ColorModeText(a.mode);
-    d.before_source = SourceText(before, i);
+    d.before_mode = a.mode;
+    d.before_origin = OriginOf(before, i);
+    d.before_source = d.before_origin.text;
     size_t j = 0;
     while (j < n && (matched[j] || !SameKey(a.mode, after.color_modes[j].mode)))
       ++j;
     if (j == n) {
       d.kind = DeltaKind::kRemoved;
       ++panel.removed;
+      ExplainMerge(before, after, MergeSubject(after, d.before_origin), &d);
       panel.modes.push_back(d);
       continue;
     }
     matched[j] = true;
     const ListedMode& b = after.color_modes[j];
-    d.after_source = SourceText(after, j);
+    d.after_mode = b.mode;
+    d.after_origin = OriginOf(after, j);
+    d.after_source = d.after_origin.text;
     d.assets = CompareAssets(a, b);
     const std::string after_key = ColorModeText(b.mode);
     if (after_key != d.key) d.key += " -> " + after_key;  // the intent name
-    const bool same = d.assets.empty() && after_key == ColorModeText(a.mode);
+    const bool same = d.assets.empty() && after_key == ColorModeText(a.mode) &&
+                      SameOrigin(d.before_origin, d.after_origin);
     d.kind = same ? DeltaKind::kSame : DeltaKind::kChanged;
     ++(same ? panel.same : panel.changed);
+    if (!same) {
+      ExplainMerge(before, after, MergeSubject(before, d.after_origin), &d);
+    }
     panel.modes.push_back(d);
   }
   for (size_t j = 0; j < n; ++j) {
@@ -182,9 +342,34 @@ PanelDelta ComparePanelModels(const PanelModel& before,
     ColorModeDelta d;
     d.kind = DeltaKind::kAdded;
     d.key = ColorModeText(after.color_modes[j].mode);
-    d.after_source = SourceText(after, j);
+    d.after_mode = after.color_modes[j].mode;
+    d.after_origin = OriginOf(after, j);
+    d.after_source = d.after_origin.text;
+    ExplainMerge(before, after, MergeSubject(before, d.after_origin), &d);
     ++panel.added;
     panel.modes.push_back(d);
+  }
+  for (FileKind kind :
+       {FileKind::kGeneric, FileKind::kFactory, FileKind::kUser}) {
+    const PanelFile& a = before.File(kind);
+    const PanelFile& b = after.File(kind);
+    std::vector<const orv::DispMode*> x;
+    std::vector<const orv::DispMode*> y;
+    for (const auto& m : a.modes) x.push_back(m.get());
+    for (const auto& m : b.modes) y.push_back(m.get());
+    FileDeltas f{KindName(kind), a.path, b.path, CompareModeLists(x, y), {}};
+    if (a.default_mode != b.default_mode) {
+      auto text = [](const std::optional<int>& id) {
+        return id ? std::to_string(*id) : std::string("none");
+      };
+      f.file_changes.push_back(
+          {"DefaultMode", text(a.default_mode), text(b.default_mode)});
+    }
+    if (a.state != b.state) {
+      f.file_changes.push_back(
+          {"state", FileStateName(a.state), FileStateName(b.state)});
+    }
+    panel.files.push_back(f);
   }
   return panel;
 }
@@ -195,15 +380,27 @@ std::string PanelDeltaText(const PanelDelta& delta, int indent) {
   for (const ColorModeDelta& d : delta.modes) {
     if (d.kind == DeltaKind::kSame) continue;
     text += in + "colour mode " + d.key + ": " + DeltaKindName(d.kind);
+    const bool moved =
+        d.kind == DeltaKind::kChanged && d.after_source != d.before_source;
     if (d.kind == DeltaKind::kRemoved && !d.before_source.empty()) {
       text += " (it came from " + d.before_source + ")";
-    } else if (!d.after_source.empty() && !d.before_source.empty() &&
-               d.after_source != d.before_source) {
-      text += " (now from " + d.after_source + ")";
-    } else if (!d.after_source.empty()) {
+    } else if (!moved && !d.after_source.empty()) {
       text += " (from " + d.after_source + ")";
     }
     text += "\n";
+    if (moved) {
+      text += in + "  was from " +
+              (d.before_source.empty() ? "not known" : d.before_source) + "\n";
+      text += in + "  now from " +
+              (d.after_source.empty() ? "not known" : d.after_source) + "\n";
+    }
+    if (!d.merge_change.empty()) {
+      text += in + "  " + d.merge_change +
+              (d.merge_rule.empty() ? "" : ": " + d.merge_rule) + "\n";
+    }
+    for (const Cause& c : d.causes) {
+      text += in + "  " + c.mode + ": " + ChangeText(c.change) + "\n";
+    }
     for (const AssetDelta& a : d.assets) {
       text += in + "  " + a.name + ": ";
       if (a.kind == DeltaKind::kAdded) {
@@ -225,11 +422,43 @@ std::string PanelDeltaText(const PanelDelta& delta, int indent) {
   return text;
 }
 
+std::string FileDeltasText(const PanelDelta& delta) {
+  std::string text;
+  for (const FileDeltas& f : delta.files) {
+    if (f.Same()) continue;
+    std::string path = f.after_path.empty() ? f.before_path : f.after_path;
+    if (!f.before_path.empty() && f.before_path != path) {
+      path = f.before_path + " -> " + path;
+    }
+    text += f.kind + " file" + (path.empty() ? "" : " " + path) + ":\n" +
+            ModeListDeltaText(f.delta, f.file_changes, 2);
+  }
+  return text;
+}
+
+std::string FileDeltaCounts(const FileDeltas& f) {
+  const ModeListDelta& d = f.delta;
+  std::string text =
+      DeltaCounts(d.same, d.changed, d.renamed, d.removed, d.added, "mode");
+  for (const Change& c : f.file_changes) {
+    text += ", " +
+            (c.what == "DefaultMode" ? std::string("default")
+                                     : std::string(c.what)) +
+            " " + c.before + " -> " + c.after;
+  }
+  return text;
+}
+
 std::string PanelDeltaCounts(const PanelDelta& d) {
-  return std::to_string(d.same) + " colour mode" + (d.same == 1 ? "" : "s") +
-         " the same, " + std::to_string(d.changed) + " changed, " +
-         std::to_string(d.removed) + " removed, " + std::to_string(d.added) +
-         " added";
+  std::string text = std::to_string(d.same) + " colour mode" +
+                     (d.same == 1 ? "" : "s") + " the same, " +
+                     std::to_string(d.changed) + " changed, " +
+                     std::to_string(d.removed) + " removed, " +
+                     std::to_string(d.added) + " added";
+  for (const FileDeltas& f : d.files) {
+    if (!f.Same()) text += "; " + f.kind + " file: " + FileDeltaCounts(f);
+  }
+  return text;
 }
 
 Json PanelDeltaJson(const PanelDelta& delta) {
@@ -245,35 +474,53 @@ Json PanelDeltaJson(const PanelDelta& delta) {
   for (const ColorModeDelta& d : delta.modes) {
     if (d.kind == DeltaKind::kSame) continue;
     Json m;
-    m["color_mode"] = d.key;
+    m["color_mode"] = ColorModeJson(
+        d.kind == DeltaKind::kAdded ? d.after_mode : d.before_mode);
+    m["color_mode_after"] = d.kind == DeltaKind::kChanged
+                                ? ColorModeJson(d.after_mode)
+                                : Json(nullptr);
+    m["text"] = d.key;
     m["change"] = DeltaKindName(d.kind);
     m["before_source"] =
         d.before_source.empty() ? Json(nullptr) : Json(d.before_source);
     m["after_source"] =
         d.after_source.empty() ? Json(nullptr) : Json(d.after_source);
+    m["before_origin"] = OriginJson(d.before_origin);
+    m["after_origin"] = OriginJson(d.after_origin);
+    m["merge_change"] =
+        d.merge_change.empty() ? Json(nullptr) : Json(d.merge_change);
+    m["merge_rule"] = d.merge_rule.empty() ? Json(nullptr) : Json(d.merge_rule);
+    Json causes = Json::array();
+    for (const Cause& c : d.causes) {
+      Json k;
+      k["mode"] = c.mode;
+      k["what"] = c.change.what;
+      k["before"] = c.change.before;
+      k["after"] = c.change.after;
+      causes.push_back(k);
+    }
+    m["causes"] = causes;
     Json assets = Json::array();
     for (const AssetDelta& a : d.assets) assets.push_back(AssetJson(a));
     m["assets"] = assets;
     modes.push_back(m);
   }
   j["color_modes"] = modes;
-  return j;
-}
-
-std::vector<FileDeltas> CompareModelFiles(const PanelModel& before,
-                                          const PanelModel& after) {
-  std::vector<FileDeltas> files;
-  for (FileKind kind :
-       {FileKind::kGeneric, FileKind::kFactory, FileKind::kUser}) {
-    const PanelFile& a = before.File(kind);
-    const PanelFile& b = after.File(kind);
-    std::vector<const orv::DispMode*> x;
-    std::vector<const orv::DispMode*> y;
-    for (const auto& m : a.modes) x.push_back(m.get());
-    for (const auto& m : b.modes) y.push_back(m.get());
-    files.push_back({KindName(kind), a.path, b.path, CompareModeLists(x, y)});
+  Json files = Json::array();
+  for (const FileDeltas& f : delta.files) {
+    Json k;
+    k["kind"] = f.kind;
+    k["before_path"] =
+        f.before_path.empty() ? Json(nullptr) : Json(f.before_path);
+    k["after_path"] = f.after_path.empty() ? Json(nullptr) : Json(f.after_path);
+    k["same"] = f.Same();
+    k["counts"] = CountsJson(f.delta);
+    k["file_changes"] = ChangesJson(f.file_changes);
+    k["modes"] = ModeDeltasJson(f.delta);
+    files.push_back(k);
   }
-  return files;
+  j["files"] = files;
+  return j;
 }
 
 }  // namespace velkcal

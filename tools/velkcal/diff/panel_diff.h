@@ -24,35 +24,43 @@ struct AssetDelta {
   TableDelta channels;
 };
 
+// The display mode a colour mode comes from, and the factory mode merged
+// into it.
+struct Origin {
+  bool known = false;
+  FileKind kind = FileKind::kGeneric;
+  int mode_id = 0;
+  std::string name;
+  bool merged = false;
+  int merged_id = 0;
+  std::string merged_name;
+  std::string text;  // "generic mode 2 "Cinema", merged with factory ..."
+};
+
+// One attribute of one display mode that differs between the trees.
+struct Cause {
+  std::string mode;  // "factory mode 1001 "Factory DCI-P3""
+  Change change;     // "ColorGamut" "dcip3" -> "srgb"
+};
+
 struct ColorModeDelta {
   DeltaKind kind = DeltaKind::kSame;
+  velk::ColorMode before_mode;  // the key as the service gives it
+  velk::ColorMode after_mode;
   std::string key;            // "gamut 1, gamma 1, intent 0 "standard", SDR"
   std::string before_source;  // the display mode it comes from, "" if none
   std::string after_source;
+  Origin before_origin;
+  Origin after_origin;
+  // When a merge was made or broken between the trees: what happened ("the
+  // merge with factory mode 1001 "Factory DCI-P3" broke"), the merge rule
+  // that refuses the pair now, and the attributes the rules read that
+  // changed on either mode.
+  std::string merge_change;
+  std::string merge_rule;
+  std::vector<Cause> causes;
   std::vector<AssetDelta> assets;
 };
-
-struct PanelDelta {
-  std::vector<ColorModeDelta> modes;  // before's order, then the added
-  int same = 0;
-  int changed = 0;
-  int removed = 0;
-  int added = 0;
-  bool Same() const { return changed + removed + added == 0; }
-};
-
-PanelDelta ComparePanelModels(const PanelModel& before,
-                              const PanelModel& after);
-
-// The lines of every colour mode that is not the same, indented by
-// `indent` spaces.
-std::string PanelDeltaText(const PanelDelta& delta, int indent);
-
-// "4 colour modes the same, 1 changed, 0 removed, 0 added".
-std::string PanelDeltaCounts(const PanelDelta& delta);
-
-// "same", the counts and the colour modes that are not the same.
-Json PanelDeltaJson(const PanelDelta& delta);
 
 // The display modes of each file of two models compared, as `diff` of the
 // two versions of each file would: "generic", "factory", "user".
@@ -61,9 +69,46 @@ struct FileDeltas {
   std::string before_path;
   std::string after_path;
   ModeListDelta delta;
+  std::vector<Change> file_changes;  // "DefaultMode"
+  bool Same() const { return delta.Same() && file_changes.empty(); }
 };
-std::vector<FileDeltas> CompareModelFiles(const PanelModel& before,
-                                          const PanelModel& after);
+
+struct PanelDelta {
+  std::vector<ColorModeDelta> modes;  // before's order, then the added
+  int same = 0;
+  int changed = 0;
+  int removed = 0;
+  int added = 0;
+  // All three files, the user file's app modes and default included.
+  std::vector<FileDeltas> files;
+  bool ColourModesSame() const { return changed + removed + added == 0; }
+  bool Same() const;
+};
+
+PanelDelta ComparePanelModels(const PanelModel& before,
+                              const PanelModel& after);
+
+// The first display mode of a file with this id, or null.
+const orv::DispMode* ModeWithId(const PanelFile& file, int id);
+
+// The lines of every colour mode that is not the same, indented by
+// `indent` spaces.
+std::string PanelDeltaText(const PanelDelta& delta, int indent);
+
+// The lines of every file that is not the same: a heading
+// ("user file /data/...:"), then its modes and its own values.
+std::string FileDeltasText(const PanelDelta& delta);
+
+// "4 colour modes the same, 1 changed, 0 removed, 0 added", then the
+// counts of each file that differs ("; user file: 1 mode the same, ...").
+std::string PanelDeltaCounts(const PanelDelta& delta);
+
+// "5 modes the same, 0 changed, ..." of one file, "default changed" when
+// its DefaultMode did.
+std::string FileDeltaCounts(const FileDeltas& file);
+
+// "same", the counts, the colour modes that are not the same and "files".
+Json PanelDeltaJson(const PanelDelta& delta);
 
 }  // namespace velkcal
 

@@ -58,7 +58,7 @@ std::string MergedFeatureProblem(const orv::DispMode& mode) {
   text += Join(parts);
   std::vector<std::string> others;
   for (int t = 0; t < orv::kNumFeatureSlots; ++t) {
-    bool merged = t == 3 || t == 4 || t == 7 || t == 8;
+    bool merged = MergedFeature(static_cast<uint32_t>(t));
     bool converted = t == 2 || t == 14 || t == 20 || t == 22 || t == 23 ||
                      t == 28 || t == 29;
     if (mode.features[t] != nullptr && !merged && !converted) {
@@ -75,6 +75,19 @@ std::string MergedFeatureProblem(const orv::DispMode& mode) {
 }
 
 }  // namespace
+
+bool MergeRuleReads(const std::string& attribute) {
+  // The ids are read too, but an id change is another mode, not a change.
+  return attribute == "ColorGamut" || attribute == "DynamicRange" ||
+         attribute == "IsMerge";
+}
+
+bool MergedFeature(uint32_t type) {
+  for (uint32_t t : kMergedTypes) {
+    if (t == type) return true;
+  }
+  return false;
+}
 
 std::string FactoryMergeProblem(const orv::DispMode& factory) {
   const orv::ModeInfo& info = factory.mode_info;

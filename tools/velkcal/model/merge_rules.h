@@ -6,11 +6,21 @@
 #ifndef VELK_TOOLS_VELKCAL_MODEL_MERGE_RULES_H_
 #define VELK_TOOLS_VELKCAL_MODEL_MERGE_RULES_H_
 
+#include <cstdint>
 #include <string>
 
 #include "records/disp_mode.h"
 
 namespace velkcal {
+
+// Whether the merge rules read this attribute of a mode ("ColorGamut",
+// "DynamicRange", "IsMerge"), named as the file names it: a change of it can
+// make or break a merge.
+bool MergeRuleReads(const std::string& attribute);
+
+// Whether the merge rules need this feature type on a factory mode (3, 4, 7
+// and 8, enabled).
+bool MergedFeature(uint32_t type);
 
 // Why a factory mode can give its calibration to no generic mode at all
 // (its id, its merged features, the HDR rule, a missing colour gamut); ""

@@ -115,8 +115,8 @@ std::string Panel(const CurveChart& chart, double left, double top) {
                 "," + Num(to_y(line.y[i]));
     }
     svg += "<polyline class=\"" + line.role + "\" fill=\"none\" stroke=\"" +
-           line.colour + "\" stroke-width=\"" + (line.dashed ? "1.2" : "1.5") +
-           "\"" + (line.dashed ? kDash : "") + " points=\"" + points + "\"/>\n";
+           line.colour + "\" stroke-width=\"" + Num(line.width) + "\"" +
+           (line.dashed ? kDash : "") + " points=\"" + points + "\"/>\n";
   }
   double ny = py + 18;
   for (const std::string& note : chart.notes) {
@@ -130,10 +130,10 @@ std::string Panel(const CurveChart& chart, double left, double top) {
     const size_t k = std::max<size_t>(1, e.colours.size());
     const double w = 24.0 / static_cast<double>(k);
     for (size_t i = 0; i < e.colours.size(); ++i) {
-      svg +=
-          Segment(sx + w * static_cast<double>(i), row_y - 4,
-                  sx + w * static_cast<double>(i + 1), row_y - 4, e.colours[i],
-                  std::string(" stroke-width=\"3\"") + (e.dashed ? kDash : ""));
+      svg += Segment(
+          sx + w * static_cast<double>(i), row_y - 4,
+          sx + w * static_cast<double>(i + 1), row_y - 4, e.colours[i],
+          " stroke-width=\"" + Num(e.width) + "\"" + (e.dashed ? kDash : ""));
     }
     svg += Text(sx + 30, row_y, "start", e.text);
     row_y += kLegendRow;

@@ -13,9 +13,12 @@
 namespace velkcal {
 
 struct CurveLine {
-  std::string colour;     // an SVG colour ("#d62728")
-  bool dashed = false;    // an overlay or a reference
-  std::string role;       // the class of the polyline: "channel", ...
+  std::string colour;   // an SVG colour ("#d62728")
+  bool dashed = false;  // an overlay or a reference
+  std::string role;     // the class of the polyline: "channel", ...
+  // The stroke width. Channels are drawn widest first, so that lines that
+  // coincide show as bands of their colours rather than the last alone.
+  double width = 1.5;
   std::vector<double> x;  // 0 to 1
   std::vector<double> y;  // in the chart's units
 };
@@ -24,6 +27,7 @@ struct LegendEntry {
   std::vector<std::string> colours;  // one swatch segment per colour
   bool dashed = false;
   std::string text;
+  double width = 3;  // of the swatch
 };
 
 struct CurveChart {

@@ -13,18 +13,24 @@ body { font-family: sans-serif; font-size: 14px; margin: 24px; color: #222; }
 h1 { font-size: 22px; margin-bottom: 4px; }
 h2 { font-size: 18px; border-bottom: 1px solid #ccc; margin-top: 32px; }
 h3 { font-size: 15px; margin-top: 20px; }
-table { border-collapse: collapse; margin: 8px 0 16px; }
+table { border-collapse: collapse; margin: 8px 0 16px; max-width: 100%; }
 th, td { border: 1px solid #ccc; padding: 4px 8px; text-align: left;
-         vertical-align: top; }
+         vertical-align: top; overflow-wrap: break-word; }
+table.fixed td { overflow-wrap: anywhere; }
 th { background: #f2f2f2; }
-pre, .pre { font-family: monospace; font-size: 12px; white-space: pre-wrap; }
-td.pre { white-space: pre; font-size: 11px; }
+table.fixed { table-layout: fixed; width: 100%; }
+h1, h2, h3, h4, p, li { overflow-wrap: anywhere; }
+pre, .pre { font-family: monospace; font-size: 12px; white-space: pre-wrap;
+            overflow-wrap: anywhere; }
+td.pre { font-size: 11px; }
 pre { background: #f8f8f8; padding: 8px; border: 1px solid #e4e4e4; }
 .error { color: #b00020; }
 .warning { color: #8a5a00; }
 .ok { color: #2e7d32; }
 .muted { color: #666; }
 nav ul { margin: 4px 0; }
+nav ul ul { columns: 2; font-size: 13px; }
+ul.summary li { margin: 2px 0; }
 svg { max-width: 100%; height: auto; }
 section.mode { page-break-inside: avoid; }
 @media print {
@@ -73,12 +79,25 @@ void HtmlPage::List(const std::vector<Cell>& items) {
 }
 
 void HtmlPage::Table(const std::vector<std::string>& headers,
-                     const std::vector<std::vector<Cell>>& rows) {
-  body_ += "<table>\n<tr>";
+                     const std::vector<std::vector<Cell>>& rows,
+                     const std::vector<std::string>& row_ids,
+                     const std::vector<int>& widths) {
+  if (widths.empty()) {
+    body_ += "<table>\n";
+  } else {
+    body_ += "<table class=\"fixed\">\n<colgroup>";
+    for (int w : widths) {
+      body_ += "<col style=\"width: " + std::to_string(w) + "%\">";
+    }
+    body_ += "</colgroup>\n";
+  }
+  body_ += "<tr>";
   for (const std::string& h : headers) body_ += "<th>" + XmlEscape(h) + "</th>";
   body_ += "</tr>\n";
-  for (const std::vector<Cell>& row : rows) {
-    body_ += "<tr>";
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const std::vector<Cell>& row = rows[r];
+    const std::string id = r < row_ids.size() ? row_ids[r] : "";
+    body_ += id.empty() ? "<tr>" : "<tr id=\"" + XmlEscape(id) + "\">";
     for (const Cell& c : row) body_ += CellText(c);
     body_ += "</tr>\n";
   }
@@ -87,8 +106,10 @@ void HtmlPage::Table(const std::vector<std::string>& headers,
 
 void HtmlPage::Raw(const std::string& markup) { body_ += markup; }
 
-void HtmlPage::BeginSection(const std::string& css_class) {
-  body_ += "<section" + Class(css_class) + ">\n";
+void HtmlPage::BeginSection(const std::string& css_class,
+                            const std::string& id) {
+  body_ += "<section" + Class(css_class) +
+           (id.empty() ? "" : " id=\"" + XmlEscape(id) + "\"") + ">\n";
 }
 
 void HtmlPage::EndSection() { body_ += "</section>\n"; }

@@ -26,11 +26,18 @@ class HtmlPage {
   void Preformatted(const std::string& text);
   // Items of a list, each with its class ("error", "warning", "").
   void List(const std::vector<Cell>& items);
+  // `row_ids`, when not empty, gives each row an id (a target of the
+  // contents); "" leaves a row without one. `widths`, when not empty, fixes
+  // each column's share of the page in percent, so that one long cell (a
+  // name without blanks) cannot squeeze the others.
   void Table(const std::vector<std::string>& headers,
-             const std::vector<std::vector<Cell>>& rows);
+             const std::vector<std::vector<Cell>>& rows,
+             const std::vector<std::string>& row_ids = {},
+             const std::vector<int>& widths = {});
   // Markup the page takes as it is (an SVG element of the tool's own).
   void Raw(const std::string& markup);
-  void BeginSection(const std::string& css_class);
+  // A section, with an id when `id` is not "".
+  void BeginSection(const std::string& css_class, const std::string& id = "");
   void EndSection();
 
   // The whole document.

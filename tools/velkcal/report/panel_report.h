@@ -22,6 +22,8 @@ struct ReportInput {
   // The same panel under an older tree, with the same merging; may be null.
   const PanelModel* against = nullptr;
   std::string against_root;
+  // The exponent of the reference curves of the charts; 0 for the identity.
+  double gamma = 0;
 };
 
 // The whole HTML document.
