@@ -333,12 +333,10 @@ struct Fate {
   py::dict Json_() const {
     return FromJson(velkcal::FateJson(m->model, f())).cast<py::dict>();
   }
+  // Explain's words: the merge lines, then the outcome line.
   std::vector<std::string> Lines() const {
-    std::vector<std::string> lines = {velkcal::FateTitle(f())};
-    for (const std::string& s : velkcal::MergeLines(m->model, f())) {
-      lines.push_back("  " + s);
-    }
-    lines.push_back("  " + velkcal::OutcomeLine(m->model, f()));
+    std::vector<std::string> lines = velkcal::MergeLines(m->model, f());
+    lines.push_back(velkcal::OutcomeLine(m->model, f()));
     return lines;
   }
 };
@@ -847,17 +845,22 @@ PYBIND11_MODULE(_velk, mod) {
                              [](const Fate& f) { return f.f().mode_id; })
       .def_property_readonly("name", [](const Fate& f) { return f.f().name; })
       .def_property_readonly(
+          "title", [](const Fate& f) { return velkcal::FateTitle(f.f()); },
+          "'generic mode 1 \"sRGB\"'.")
+      .def_property_readonly(
           "outcome",
           [](const Fate& f) { return velkcal::OutcomeName(f.f().outcome); },
           "listed, dropped or failed.")
       .def_property_readonly("details", &Fate::Json_,
                              "The fate as `velkcal explain --json` has it.")
-      .def_property_readonly("lines", &Fate::Lines,
-                             "The fate in explain's words.")
+      .def_property_readonly(
+          "lines", &Fate::Lines,
+          "The fate in explain's words: the merge (indented by two where a "
+          "line belongs to the one above), then the outcome.")
       .def("__str__",
            [](const Fate& f) {
-             std::string s;
-             for (const std::string& l : f.Lines()) s += l + "\n";
+             std::string s = velkcal::FateTitle(f.f()) + "\n";
+             for (const std::string& l : f.Lines()) s += "  " + l + "\n";
              return s;
            })
       .def("__repr__", [](const Fate& f) {
