@@ -48,3 +48,13 @@ __all__ = [
     "read_curves",
     "write_curves",
 ]
+
+# The classes are velk's: help() and repr() name them so.
+for _name in __all__:
+    _obj = globals()[_name]
+    if isinstance(_obj, type):
+        try:
+            _obj.__module__ = __name__
+        except (AttributeError, TypeError):
+            pass
+del _name, _obj

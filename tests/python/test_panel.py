@@ -112,7 +112,10 @@ def test_arrays_outlive_their_panel(tree):
     data = mode.asset("PostBlendGamut").data
     source = mode.source_mode
     gamma = source.gamma
-    expected = (table.copy(), data.copy(), gamma.copy())
+    feature = source.feature(8).data
+    listed = velk.CalibrationFile("/vendor/etc/velk_calib_data_demo.xml",
+                                  root=tree.root).modes[1].feature(2).data
+    expected = (table.copy(), data.copy(), gamma.copy(), feature.copy(), listed.copy())
     del panel, mode, asset
     gc.collect()
     # The display mode keeps its record; the arrays are their own.
@@ -124,6 +127,8 @@ def test_arrays_outlive_their_panel(tree):
     assert np.array_equal(table, expected[0])
     assert np.array_equal(data, expected[1])
     assert np.array_equal(gamma, expected[2])
+    assert np.array_equal(feature, expected[3])
+    assert np.array_equal(listed, expected[4])
     # They are copies: changing one changes nothing the library holds.
     table[:] = 0
     again = velk.Panel("demo", root=tree.root, combine=True)
