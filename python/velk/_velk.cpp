@@ -88,8 +88,21 @@ py::object FromJson(const Json& j) {
   }
 }
 
+// A name the library takes as a C string: one with a NUL would name another
+// panel (or mode) than the one given.
+void NoNul(const std::string& text, const char* what) {
+  if (text.find('\0') != std::string::npos) {
+    throw py::value_error(std::string(what) + " holds a NUL character");
+  }
+}
+
+void CheckCodeRange(uint32_t code_range) {
+  if (code_range < 1) throw py::value_error("code_range is at least 1");
+}
+
 // The host directory of a root, refused when it is not a directory.
 std::string CheckedRoot(const std::string& root) {
+  NoNul(root, "the root");
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {
     Refuse(root, "not a directory (root)");
@@ -368,6 +381,7 @@ struct Panel {
   std::shared_ptr<const Model> m;
 
   Panel(const std::string& name, const std::string& root, bool combine) {
+    NoNul(name, "the panel name");
     auto model = std::make_shared<Model>();
     model->root = CheckedRoot(root);
     model->combine = combine;
@@ -416,9 +430,13 @@ struct Panel {
   }
   py::object FindMode(int mode_id,
                       const std::optional<std::string>& kind) const {
+    velkcal::FileKind wanted = velkcal::FileKind::kGeneric;
+    if (kind && !velkcal::KindFromName(*kind, &wanted)) {
+      throw py::value_error("kind is generic, factory or user");
+    }
     for (const velkcal::PanelFile* file :
          {&m->model.generic, &m->model.factory, &m->model.user}) {
-      if (kind && *kind != velkcal::KindName(file->kind)) continue;
+      if (kind && wanted != file->kind) continue;
       for (const auto& mode : file->modes) {
         if (mode && mode->mode_info.mode_id == mode_id) {
           return py::cast(
@@ -454,6 +472,7 @@ struct CalibrationFile {
   CalibrationFile(const std::string& p, const std::string& root,
                   const std::optional<std::string>& kind_name)
       : path(p) {
+    NoNul(p, "the path");
     const std::string host_root = CheckedRoot(root);
     kind = velkcal::KindFromPath(p);
     if (kind_name && !velkcal::KindFromName(*kind_name, &kind)) {
@@ -489,6 +508,7 @@ struct UserFile {
 
   UserFile(const std::string& p, const std::string& r)
       : panel(p), root(CheckedRoot(r)) {
+    NoNul(panel, "the panel name");
     if (panel.empty()) {
       throw py::value_error(
           "a panel name is needed (without one the user storage would use "
@@ -641,6 +661,7 @@ py::array_t<uint32_t> ReadCurves(const std::string& text, size_t entries,
   if (entries < 2 || entries > 1024) {
     throw py::value_error("entries is 2 to 1024");
   }
+  CheckCodeRange(code_range);
   velkcal::CurveRows rows;
   velkcal::CurveError bad;
   if (!velkcal::ReadCurveFile(text, code_range, &rows, &bad)) {
@@ -659,6 +680,7 @@ std::string WriteCurves(const py::object& table, const std::string& format,
                                     &f)) {
     throw py::value_error("format is csv, csv-normalised or cal");
   }
+  CheckCodeRange(code_range);
   std::vector<uint32_t> channels[3];
   ChannelsFrom(table, code_range, channels);
   if (channels[0].empty() || channels[0].size() > 1024) {

@@ -50,3 +50,7 @@ def test_curve_refusals():
         velk.write_curves(np.zeros((3, 0), np.uint32))
     with pytest.raises(ValueError):
         velk.write_curves(np.full((3, 4), 5000, np.uint32), "csv", 4095)
+    with pytest.raises(ValueError):
+        velk.write_curves(np.zeros((3, 4), np.uint32), "csv", 0)
+    with pytest.raises(ValueError):
+        velk.read_curves("0,0,0,0\n1,1,1,1\n", 4, 0)

@@ -156,6 +156,16 @@ def test_refused_panels(tree, name, root, words):
     assert words in e.value.reason
 
 
+def test_names_with_a_nul_are_refused(tree):
+    # The library reads names as C strings: "de\0mo" would be panel "de".
+    for call in (lambda: velk.Panel("de\0mo", root=tree.root),
+                 lambda: velk.UserFile("de\0mo", root=tree.root),
+                 lambda: velk.Panel("demo", root=tree.root + "\0x"),
+                 lambda: velk.Panel("demo", root=tree.root).display_mode(1, "bogus")):
+        with pytest.raises(ValueError):
+            call()
+
+
 def test_calibration_file_is_dumps(tree):
     _, doc = tree.velkcal_json("dump", GENERIC)
     f = velk.CalibrationFile(GENERIC, root=tree.root)
