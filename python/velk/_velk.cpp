@@ -190,23 +190,29 @@ struct Feature {
     const orv::DispFeature& x = f();
     return Bytes(x.raw_data, x.raw_data != nullptr ? x.data_size : 0);
   }
+  // The table of an inverse-gamma or gamma payload; false for another type
+  // or a payload too short to hold one.
+  bool Decoded(velkcal::GammaTable* t) const {
+    return (type == velkcal::kFeatureIgc || type == velkcal::kFeatureGc) &&
+           velkcal::DecodeGammaTable(f(), t);
+  }
   py::object TableArray() const {
     velkcal::GammaTable t;
-    if ((type != velkcal::kFeatureIgc && type != velkcal::kFeatureGc) ||
-        !velkcal::DecodeGammaTable(f(), &t)) {
-      return py::none();
-    }
+    if (!Decoded(&t)) return py::none();
     return Table(t.channels);
   }
   py::object Dither() const {
     velkcal::GammaTable t;
-    if ((type != velkcal::kFeatureIgc && type != velkcal::kFeatureGc) ||
-        !velkcal::DecodeGammaTable(f(), &t)) {
-      return py::none();
-    }
+    if (!Decoded(&t)) return py::none();
     return py::make_tuple(t.dither(), t.dither_strength());
   }
 };
+
+// The table of a mode's feature `type` (inverse gamma or gamma), or None.
+py::object TableOf(const DisplayMode& m, uint32_t type) {
+  if (m.Feature(type) == nullptr) return py::none();
+  return Feature{m.mode, type}.TableArray();
+}
 
 std::vector<Feature> FeaturesOf(const DisplayMode& m) {
   std::vector<Feature> out;
@@ -763,17 +769,11 @@ PYBIND11_MODULE(_velk, mod) {
           py::arg("type"), "The feature of `type` (0 to 29), or None.")
       .def_property_readonly(
           "gamma",
-          [](const DisplayMode& m) -> py::object {
-            if (m.Feature(velkcal::kFeatureGc) == nullptr) return py::none();
-            return Feature{m.mode, velkcal::kFeatureGc}.TableArray();
-          },
+          [](const DisplayMode& m) { return TableOf(m, velkcal::kFeatureGc); },
           "The gamma table (feature 8) as (3, N) uint32, or None.")
       .def_property_readonly(
           "inverse_gamma",
-          [](const DisplayMode& m) -> py::object {
-            if (m.Feature(velkcal::kFeatureIgc) == nullptr) return py::none();
-            return Feature{m.mode, velkcal::kFeatureIgc}.TableArray();
-          },
+          [](const DisplayMode& m) { return TableOf(m, velkcal::kFeatureIgc); },
           "The inverse-gamma table (feature 7) as (3, N) uint32, or None.")
       .def_property_readonly(
           "pcc_lut",
