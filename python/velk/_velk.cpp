@@ -939,7 +939,8 @@ PYBIND11_MODULE(_velk, mod) {
                              "and factory file, in Init's order.")
       .def("explain", &Panel::Fates, "The same as `fates`.")
       .def("check", &Panel::Check,
-           "The findings of `velkcal check` over the panel's three files.")
+           "The findings of `velkcal check` over the panel's three files as "
+           "they are now.")
       .def_property_readonly(
           "warnings", [](const Panel& p) { return p.m->model.warnings; },
           "A line per file the service skips.")

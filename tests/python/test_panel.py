@@ -188,3 +188,32 @@ def test_calibration_file_is_dumps(tree):
     with pytest.raises(velk.Error) as e:
         velk.CalibrationFile("/vendor/etc/broken.xml", root=tree.root)
     assert e.value.subject == "/vendor/etc/broken.xml"
+
+
+def test_calls_from_threads_each_see_their_own_root(tree, tmp_path):
+    # Each call sets the library's root for itself and holds the GIL, so
+    # threads reading different trees do not see each other's.
+    import shutil
+    import threading
+
+    other = tmp_path / "other"
+    shutil.copytree(tree.root, other)
+    (other / GENERIC.lstrip("/")).unlink()
+    counts = {tree.root: len(velk.Panel("demo", root=tree.root, combine=True).modes),
+              str(other): len(velk.Panel("demo", root=str(other), combine=True).modes)}
+    assert len(set(counts.values())) == 2
+    errors = []
+
+    def run(root):
+        try:
+            for _ in range(20):
+                assert len(velk.Panel("demo", root=root, combine=True).modes) == counts[root]
+        except Exception as e:  # pylint: disable=broad-except
+            errors.append(e)
+
+    threads = [threading.Thread(target=run, args=(r,)) for r in list(counts) * 2]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not errors
