@@ -118,9 +118,14 @@ py::array_t<uint8_t> Bytes(const void* data, size_t length) {
 
 py::array_t<uint32_t> Table(const std::vector<uint32_t>* channels) {
   const size_t n = channels[0].size();
+  // A payload cut short holds fewer entries of its later channels: no
+  // (3, N) array says that, so the table is refused rather than padded.
   for (int c = 1; c < 3; ++c) {
     if (channels[c].size() != n) {
-      Refuse("", "the channels of the table differ in length");
+      Refuse("", "the channels of the table differ in length (" +
+                     std::to_string(channels[0].size()) + "/" +
+                     std::to_string(channels[1].size()) + "/" +
+                     std::to_string(channels[2].size()) + " entries)");
     }
   }
   py::array_t<uint32_t> a({py::ssize_t{3}, static_cast<py::ssize_t>(n)});
