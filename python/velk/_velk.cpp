@@ -525,6 +525,7 @@ struct UserFile {
           "a panel name is needed (without one the user storage would use "
           "the generic file's names)");
     }
+    velkcal::LibraryScope scope(root);  // the library's refusal is logged
     if (velkcal::UserEditPath(panel).empty()) {
       Refuse(velkcal::PanelSubject(panel),
              "the library refuses this panel name");
@@ -591,6 +592,7 @@ struct UserFile {
     if (!velkcal::AppModeNameFits(name)) {
       throw py::value_error("a name has 1 to 255 bytes and no NUL");
     }
+    velkcal::LibraryScope scope(root);
     std::unique_ptr<orv::DispMode> mode = velkcal::CopyMode(*source.mode);
     if (!mode) Refuse("", "the mode could not be copied");
     const std::pair<const py::object*, uint32_t> tables[] = {
@@ -618,7 +620,6 @@ struct UserFile {
       }
     }
     velkcal::MakeAppMode(name, make_default, mode.get());
-    velkcal::LibraryScope scope(root);
     Editable(scope);
     Run(scope, dry_run,
         [&](orv::VelkMobileXmlStorage* s) { return s->SaveMode(mode.get()); });

@@ -162,3 +162,16 @@ def test_a_saved_table_of_the_limits_reads_back(tree):
     saved = velk.CalibrationFile(USER, root=tree.root).mode(new_id)
     assert np.array_equal(saved.gamma, gc) and np.array_equal(saved.inverse_gamma, igc)
     assert user.list()["default_mode"] == new_id
+
+
+def test_refusals_print_nothing(tree, capfd):
+    # The library's log lines are captured for the reason, not written out.
+    for call in (lambda: velk.UserFile("a/b", root=tree.root),
+                 lambda: velk.Panel("a/b", root=tree.root),
+                 lambda: velk.UserFile("demo", root=tree.root).remove(5),
+                 lambda: velk.UserFile("demo", root=tree.root).save(
+                     mode_1(tree), "My warm sRGB")):
+        with pytest.raises(velk.Error):
+            call()
+    captured = capfd.readouterr()
+    assert captured.out == "" and captured.err == ""
