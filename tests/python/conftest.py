@@ -20,10 +20,12 @@ USER = "/data/vendor/display/disp_user_calib_data_demo.xml"
 def child_env():
     """The environment of a program the tests start: without the sanitizer
     runtime preloaded into the interpreter, which a program built with its
-    own runtime refuses."""
+    own runtime refuses, nor the interpreter's sanitizer options (leak
+    checking off), so that the program's leaks still count."""
     env = dict(os.environ)
     if env.get("VELK_CHILD_DROP_PRELOAD"):
         env.pop("LD_PRELOAD", None)
+        env.pop("ASAN_OPTIONS", None)
     return env
 
 
