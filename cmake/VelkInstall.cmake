@@ -88,4 +88,18 @@ if(TARGET velkcal)
   set(CPACK_DEBIAN_VELKCAL_PACKAGE_DEPENDS "libvelk-mode-parser1 (= ${PROJECT_VERSION}), libtinyxml2-9, libstdc++6")
   set(CPACK_COMPONENT_VELKCAL_DESCRIPTION "velkcal, the command-line tool that checks, explains and edits calibration files")
 endif()
+# The Python package's, when it is built: for the one Python 3 version it
+# was built against (its module carries that version's ABI in its name).
+if(TARGET velk-python)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+  string(REPLACE "." ";" velk_python_parts "${VELK_PYTHON_VERSION}")
+  list(GET velk_python_parts 0 velk_python_major)
+  list(GET velk_python_parts 1 velk_python_minor)
+  math(EXPR velk_python_next_minor "${velk_python_minor} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-velk)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "libvelk-mode-parser1 (= ${PROJECT_VERSION}), python3 (>= ${VELK_PYTHON_VERSION}), python3 (<< ${velk_python_major}.${velk_python_next_minor}), python3-numpy, libtinyxml2-9, libstdc++6")
+  set(CPACK_COMPONENT_PYTHON_DESCRIPTION "velk, the Python package that reads and edits calibration files with the library's own verdicts")
+endif()
 include(CPack)

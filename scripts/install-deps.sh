@@ -35,6 +35,7 @@ packages=(
   android-liblog-dev
   g++-aarch64-linux-gnu qemu-user
   chromium
+  python3-dev python3-numpy
 )
 # Packages of the aarch64 target: its libraries, and the pkg-config wrapper
 # of its triplet (aarch64-linux-gnu-pkg-config, from pkgconf).
@@ -45,7 +46,7 @@ cross_packages=(
 # Packages of no architecture (headers only), which serve both builds and
 # are asked for by their plain name.
 common_packages=(
-  nlohmann-json3-dev
+  nlohmann-json3-dev pybind11-dev python3-pytest
 )
 
 if [ "$example" -eq 1 ]; then

@@ -3,8 +3,9 @@
 # into a temporary prefix, builds the outside caller against the installed
 # headers with pkg-config and with find_package, runs both over the example
 # panel, checks that every installed header compiles on its own, checks the
-# installed velkcal (program, man page, completion), and builds the Debian
-# packages, velkcal's among them, labelled with the target's architecture.
+# installed velkcal (program, man page, completion) and Python package, and
+# builds the Debian packages, velkcal's and python3-velk among them, labelled
+# with the target's architecture.
 #
 #   scripts/package-test.sh [--target aarch64] [--device]
 #
@@ -154,6 +155,23 @@ if [ "$tools" = ON ]; then
   echo "installed velkcal passed"
 fi
 
+# The Python package as installed (native builds only: a cross build has no
+# interpreter of the target): found in the prefix's Python directory, the
+# library found through its module's RPATH, an array outliving its panel.
+python_dir=$prefix/lib/python3/dist-packages
+if [ "$tools" = ON ] && [ -z "$target" ]; then
+  test -e "$python_dir/velk/__init__.pyi" || { echo "not installed: the velk package" >&2; exit 1; }
+  PYTHONPATH=$python_dir /usr/bin/python3 -c '
+import gc, sys, velk
+panel = velk.Panel("demo", root=sys.argv[1], combine=True)
+table = panel.modes[0].asset("PostBlendGC").table
+del panel
+gc.collect()
+assert table.shape[0] == 3, table.shape
+print("installed velk passed:", velk.__file__)
+' "$top/examples/device"
+fi
+
 if [ "$device" -eq 1 ]; then
   exit 0
 fi
@@ -174,3 +192,10 @@ for f in "${velkcal_files[@]}"; do
     { echo "$velkcal_deb lacks $f" >&2; exit 1; }
 done
 echo "the velkcal package holds the tool, its man page and its completion"
+if [ -z "$target" ]; then
+  python_deb=$(ls "$build"/python3-velk_*.deb)
+  python_contents=$(dpkg-deb -c "$python_deb")
+  grep -q '\./usr/lib/python3/dist-packages/velk/_velk\..*\.so$' <<<"$python_contents" ||
+    { echo "$python_deb lacks the module" >&2; exit 1; }
+  echo "the python3-velk package holds the module"
+fi

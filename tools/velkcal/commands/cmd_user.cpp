@@ -4,23 +4,17 @@
 // reasons given for a refusal. A --dry-run runs the same change on a copy of
 // the user file in a scratch root and reports it; the device tree is not
 // touched.
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 
-#include "platform/fs.h"
 #include "storage/velk_mobile_xml_storage.h"
 #include "tools/velkcal/commands/commands.h"
 #include "tools/velkcal/commands/user_save.h"
 #include "tools/velkcal/model/code_words.h"
 #include "tools/velkcal/model/panel_files.h"
+#include "tools/velkcal/model/user_edit.h"
 #include "tools/velkcal/render/mode_report.h"
 #include "tools/velkcal/support/files.h"
 #include "tools/velkcal/support/json_out.h"
@@ -29,7 +23,6 @@ namespace velkcal {
 
 namespace {
 
-constexpr size_t kMaxName = orv::kModeStringLength - 1;
 constexpr int kNoDefault = -22;
 
 // A mode description nests four levels; anything far deeper is not one,
@@ -82,59 +75,6 @@ bool EditableUserFile(Session& session) {
   return false;
 }
 
-// What stands in the way of writing `device_path` that the storage does
-// not say: a missing directory (the library creates none). "" when none.
-// The storage's own error names the other causes (a directory or file this
-// process may not write, no space, a link leading out of the root): only
-// the library knows which step of its save failed.
-std::string WriteObstacle(const std::string& device_path) {
-  const std::string dir =
-      std::filesystem::path(device_path).parent_path().string();
-  struct stat st;
-  if (velk::platform::Stat(dir.c_str(), &st) != 0) {
-    return errno == ENOENT
-               ? "the directory " + dir +
-                     " does not exist (the library creates no directories)"
-               : "";
-  }
-  if (!S_ISDIR(st.st_mode)) return dir + " is not a directory";
-  return "";
-}
-
-// What would stop the real save that a dry run stood in for, beyond what
-// the storage itself refuses: the directory as WriteObstacle sees it, the
-// file not writable by this process, or too little room on its file system
-// for the new file of `new_size` bytes (written beside the old one before
-// it replaces it). "" when nothing does.
-std::string DryRunObstacle(const std::string& device_path, uintmax_t new_size) {
-  std::string obstacle = WriteObstacle(device_path);
-  if (!obstacle.empty()) return obstacle;
-  // Through the links of the tree, as the save goes: the file a link names
-  // is the one the real run writes, beside it the new file.
-  std::string target = device_path;
-  if (velk::platform::ResolvePath(device_path.c_str(), &target) != 0) {
-    target = device_path;
-  }
-  const std::string host = velk::platform::HostPath(target.c_str());
-  struct stat st;
-  if (velk::platform::Stat(target.c_str(), &st) == 0 &&
-      ::access(host.c_str(), W_OK) != 0) {
-    return "the file " + device_path + " is not writable by this user";
-  }
-  const std::string dir = std::filesystem::path(host).parent_path().string();
-  struct statvfs fs;
-  if (::statvfs(dir.c_str(), &fs) == 0) {
-    const uintmax_t room = static_cast<uintmax_t>(fs.f_bavail) * fs.f_frsize;
-    if (room < new_size) {
-      return "the file system of " +
-             std::filesystem::path(target).parent_path().string() + " has " +
-             std::to_string(room) + " bytes free, the new file " +
-             std::to_string(new_size);
-    }
-  }
-  return "";
-}
-
 // The ids of the modes of the user file, and its default; false when the
 // file cannot be read (the reason went out).
 bool UserModes(Session& session, std::vector<int>* ids,
@@ -167,88 +107,15 @@ class Change {
 
   template <typename F>
   int Run(F change) {
-    const bool dry = session_.args().Flag("dry-run");
-    TempDir scratch;
-    if (dry && !MakeScratch(scratch)) return kExitFinding;
-    auto storage = OpenStorage(session_);
-    if (!storage) {
-      session_.RestoreRoot();
-      return kExitFinding;
+    EditRefusal refusal;
+    if (RunUserChange(session_.panel(), session_.args().Flag("dry-run"),
+                      &session_.logs(), change, &refusal)) {
+      return kExitOk;
     }
-    size_t mark = session_.logs().Mark();
-    int rc = change(storage.get());
-    storage.reset();
-    const std::string edit = UserEditPath(session_.panel());
-    std::string obstacle;
-    if (rc != 0) obstacle = WriteObstacle(edit);
-    std::error_code ec;
-    const uintmax_t new_size =
-        dry ? std::filesystem::file_size(scratch.path() + edit, ec) : 0;
-    session_.RestoreRoot();
-    if (rc == 0 && dry) {
-      // The scratch copy took the change; say whether the real file would.
-      obstacle = DryRunObstacle(edit, ec ? 0 : new_size);
-      if (!obstacle.empty()) {
-        return Fail(
-            edit, "the real run would fail: " + obstacle + "; nothing written");
-      }
-    }
-    if (rc == 0) return kExitOk;
-    std::string why = session_.logs().FirstText(mark, 'D', 'E');
-    if (why.empty()) why = "the user storage refused it";
-    if (!obstacle.empty()) why = obstacle + " (" + why + ")";
-    return Fail(UserEditPath(session_.panel()), why);
+    return Fail(refusal.subject, refusal.reason);
   }
 
  private:
-  // The user file (where it exists) and the edit path's directory (where
-  // it exists) copied into `scratch`, which becomes the library's root.
-  bool MakeScratch(const TempDir& scratch) {
-    if (scratch.path().empty()) {
-      Fail(PanelSubject(session_.panel()), "no scratch directory");
-      return false;
-    }
-    const std::string edit = UserEditPath(session_.panel());
-    const std::string existing =
-        ExistingPath(orv::kFileTypeUser, session_.panel());
-    // The copy is a plain file at the edit path: a run on the tree would
-    // first have to follow the links there, and a path that leads nowhere
-    // the library may write must not be reported as a change it would make.
-    std::string target;
-    const int unresolved = velk::platform::ResolvePath(edit.c_str(), &target);
-    if (unresolved != 0) {
-      std::string problem = velk::platform::ResolutionProblem(edit.c_str());
-      Fail(edit, "cannot be written: " +
-                     (problem.empty() ? std::strerror(unresolved) : problem));
-      return false;
-    }
-    std::error_code ec;
-    std::string content;
-    std::string error;
-    if (!existing.empty() && !ReadDeviceFile(existing, &content, &error)) {
-      Fail(existing, "cannot read: " + error);
-      return false;
-    }
-    const std::string dir = std::filesystem::path(edit).parent_path().string();
-    struct stat st;
-    bool dir_exists = velk::platform::Stat(dir.c_str(), &st) == 0;
-    std::vector<std::string> wanted;
-    if (dir_exists) wanted.push_back(dir);
-    if (!existing.empty()) {
-      wanted.push_back(std::filesystem::path(existing).parent_path().string());
-    }
-    for (const std::string& d : wanted) {
-      std::filesystem::create_directories(scratch.path() + d, ec);
-    }
-    if (!existing.empty() &&
-        !WriteWholeFile(scratch.path() + existing, content, &error)) {
-      Fail(existing, "cannot copy to a scratch directory: " + error);
-      return false;
-    }
-    velk::platform::SetSysroot(scratch.path());
-    return true;
-  }
-
   Session& session_;
 };
 
@@ -541,27 +408,16 @@ bool NeedUserPanel(const Session& session, int* exit_code) {
 
 bool AppModeNameFits(const Session& session, const std::string& name,
                      int* exit_code) {
-  if (!name.empty() && name.size() <= kMaxName &&
-      name.find('\0') == std::string::npos) {
-    return true;
-  }
+  if (AppModeNameFits(name)) return true;
   *exit_code = UsageFailure(session, "a name has 1 to 255 characters");
   return false;
-}
-
-std::string UserEditPath(const std::string& panel) {
-  std::vector<std::string> paths = CandidatePaths(orv::kFileTypeUser, panel);
-  return paths.empty() ? std::string() : paths.front();
 }
 
 int SaveAsAppMode(Session& session, orv::DispMode* mode,
                   const std::string& name, bool make_default, Json details,
                   const std::vector<std::string>& warnings) {
-  orv::ModeInfo& info = mode->mode_info;
-  std::memcpy(info.name, name.c_str(), name.size() + 1);
-  info.mode_id = -1;  // a new app mode: the storage gives it its id
-  info.is_app_mode = true;
-  info.is_default_mode = make_default;
+  MakeAppMode(name, make_default, mode);
+  const orv::ModeInfo& info = mode->mode_info;
 
   if (!EditableUserFile(session)) return kExitFinding;
   int rc = Change(session).Run(

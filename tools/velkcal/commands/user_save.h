@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "records/disp_mode.h"
+#include "tools/velkcal/model/user_edit.h"
 #include "tools/velkcal/support/cli.h"
 #include "tools/velkcal/support/json_out.h"
 #include "tools/velkcal/support/session.h"
@@ -24,9 +25,6 @@ bool NeedUserPanel(const Session& session, int* exit_code);
 // `exit_code` when not.
 bool AppModeNameFits(const Session& session, const std::string& name,
                      int* exit_code);
-
-// The user file every change is written to: its first candidate path.
-std::string UserEditPath(const std::string& panel);
 
 // Names `mode` `name`, makes it a new app mode (the storage gives it its id)
 // and saves it through the user storage (with --dry-run, on a scratch copy

@@ -11,36 +11,27 @@ namespace velkcal {
 
 namespace {
 
-// What a record holds, read by the asset's name: the name says which
-// configuration record `config` points to.
-struct Contents {
-  enum class Kind {
-    kUnknown,
-    kBytes,
-    kGamma,
-    kDetail,
-    kBlob
-  } kind = Kind::kUnknown;
-  bool has_enable = false;
-  bool enable = false;
-  const void* bytes = nullptr;  // kBytes, kDetail, kBlob
-  size_t length = 0;
-  const velk::GammaPostBlendConfig* gamma = nullptr;
-  uint32_t de_enable = 0;
-};
-
 template <typename T>
-void Bytes(const velk::HwConfigPayload& a, Contents* c) {
+void Bytes(const velk::HwConfigPayload& a, AssetContents* c) {
   const T* r = static_cast<const T*>(a.config.get());
-  c->kind = Contents::Kind::kBytes;
+  c->kind = AssetContents::Kind::kBytes;
   c->has_enable = true;
   c->enable = r->enable;
   c->bytes = r->data;
   c->length = sizeof(r->data);
 }
 
-Contents Read(const velk::HwConfigPayload& a) {
-  Contents c;
+bool IsHdr(const velk::ColorMode& mode) {
+  for (const std::string& n : mode.asset_names) {
+    if (n == velk::kPostBlendHdrBlob) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+AssetContents ReadAssetContents(const velk::HwConfigPayload& a) {
+  AssetContents c;
   if (a.config == nullptr) return c;
   const std::string& n = a.name;
   if (n == velk::kPostBlendPcc) {
@@ -55,12 +46,12 @@ Contents Read(const velk::HwConfigPayload& a) {
     Bytes<velk::PaDitherConfig>(a, &c);
   } else if (n == velk::kPostBlendIgc || n == velk::kPostBlendGc) {
     c.gamma = static_cast<const velk::GammaPostBlendConfig*>(a.config.get());
-    c.kind = Contents::Kind::kGamma;
+    c.kind = AssetContents::Kind::kGamma;
     c.has_enable = true;
     c.enable = c.gamma->enable;
   } else if (n == velk::kPostBlendDE) {
     const auto* r = static_cast<const velk::DETuningConfig*>(a.config.get());
-    c.kind = Contents::Kind::kDetail;
+    c.kind = AssetContents::Kind::kDetail;
     c.has_enable = true;
     c.enable = r->enable;
     c.de_enable = r->de_enable;
@@ -68,12 +59,12 @@ Contents Read(const velk::HwConfigPayload& a) {
     c.length = sizeof(r->params);
   } else if (n == velk::kPostBlendHdrBlob) {
     const auto* r = static_cast<const velk::HdrConfig*>(a.config.get());
-    c.kind = Contents::Kind::kBlob;
+    c.kind = AssetContents::Kind::kBlob;
     c.bytes = r->blob.data();
     c.length = r->blob.size();
   } else if (n == velk::kPostBlendGameBlob) {
     const auto* r = static_cast<const velk::GameConfig*>(a.config.get());
-    c.kind = Contents::Kind::kBlob;
+    c.kind = AssetContents::Kind::kBlob;
     c.has_enable = true;
     c.enable = r->enable;
     c.bytes = r->blob.data();
@@ -81,15 +72,6 @@ Contents Read(const velk::HwConfigPayload& a) {
   }
   return c;
 }
-
-bool IsHdr(const velk::ColorMode& mode) {
-  for (const std::string& n : mode.asset_names) {
-    if (n == velk::kPostBlendHdrBlob) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 std::string ColorModeText(const velk::ColorMode& mode) {
   std::string text = "gamut " + std::to_string(mode.gamut) + " (" +
@@ -122,17 +104,17 @@ Json ColorModeJson(const velk::ColorMode& mode) {
 }
 
 std::string AssetText(const velk::HwConfigPayload& asset) {
-  Contents c = Read(asset);
+  AssetContents c = ReadAssetContents(asset);
   std::string what;
   switch (c.kind) {
-    case Contents::Kind::kUnknown:
+    case AssetContents::Kind::kUnknown:
       what = asset.config == nullptr ? "no record" : "unknown record";
       break;
-    case Contents::Kind::kBytes:
+    case AssetContents::Kind::kBytes:
       what = "data " + std::to_string(c.length) + " bytes, crc32 " +
              Crc32Text(c.bytes, c.length);
       break;
-    case Contents::Kind::kGamma: {
+    case AssetContents::Kind::kGamma: {
       const std::vector<uint32_t> tables[3] = {c.gamma->c0, c.gamma->c1,
                                                c.gamma->c2};
       what = ChannelSummary(tables);
@@ -142,12 +124,12 @@ std::string AssetText(const velk::HwConfigPayload& asset) {
                   : ", dither off";
       break;
     }
-    case Contents::Kind::kDetail:
+    case AssetContents::Kind::kDetail:
       what = "de_enable " + std::to_string(c.de_enable) + ", params " +
              std::to_string(c.length) + " bytes, crc32 " +
              Crc32Text(c.bytes, c.length);
       break;
-    case Contents::Kind::kBlob:
+    case AssetContents::Kind::kBlob:
       what = "blob " + std::to_string(c.length) + " bytes, crc32 " +
              Crc32Text(c.bytes, c.length);
       break;
@@ -162,23 +144,23 @@ std::string AssetText(const velk::HwConfigPayload& asset) {
 }
 
 Json AssetJson(const velk::HwConfigPayload& asset) {
-  Contents c = Read(asset);
+  AssetContents c = ReadAssetContents(asset);
   Json j = Json::object();
   j["name"] = asset.name;
   j["size"] = asset.size;
   j["enabled"] = c.has_enable ? Json(c.enable) : Json(nullptr);
   switch (c.kind) {
-    case Contents::Kind::kUnknown:
+    case AssetContents::Kind::kUnknown:
       break;
-    case Contents::Kind::kDetail:
+    case AssetContents::Kind::kDetail:
       j["de_enable"] = c.de_enable;
       [[fallthrough]];
-    case Contents::Kind::kBytes:
-    case Contents::Kind::kBlob:
+    case AssetContents::Kind::kBytes:
+    case AssetContents::Kind::kBlob:
       j["data_size"] = c.length;
       j["crc32"] = Crc32Text(c.bytes, c.length);
       break;
-    case Contents::Kind::kGamma: {
+    case AssetContents::Kind::kGamma: {
       const std::vector<uint32_t> tables[3] = {c.gamma->c0, c.gamma->c1,
                                                c.gamma->c2};
       j["table"] = TableJson(tables, std::nullopt, c.gamma->dither_enable,

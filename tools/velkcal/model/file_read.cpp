@@ -82,7 +82,7 @@ bool ReadScratch(orv::FileType type, const char* panel, const FileKind kind,
 
 }  // namespace
 
-bool ReadCalibrationText(Session& session, const std::string& content,
+bool ReadCalibrationText(LogCapture* logs, const std::string& content,
                          const std::string& name, FileKind kind,
                          FileContents* contents, std::string* error) {
   // Only the user file is read by other rules; a factory file reads like a
@@ -94,8 +94,8 @@ bool ReadCalibrationText(Session& session, const std::string& content,
     *error = scratch.error();
     return false;
   }
-  if (!ReadScratch(scratch.type(), ScratchFile::kPanel, kind, &session.logs(),
-                   contents, error)) {
+  if (!ReadScratch(scratch.type(), ScratchFile::kPanel, kind, logs, contents,
+                   error)) {
     // The library's messages name the scratch copy: name the file.
     *error = scratch.Renamed(*error, name);
     return false;
@@ -113,6 +113,13 @@ bool ReadCalibrationFile(Session& session, const std::string& file,
     return false;
   }
   return ReadCalibrationText(session, content, file, kind, contents, error);
+}
+
+bool ReadCalibrationText(Session& session, const std::string& content,
+                         const std::string& name, FileKind kind,
+                         FileContents* contents, std::string* error) {
+  return ReadCalibrationText(&session.logs(), content, name, kind, contents,
+                             error);
 }
 
 }  // namespace velkcal

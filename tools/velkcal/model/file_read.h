@@ -15,6 +15,7 @@
 #include "records/disp_luts.h"
 #include "records/disp_mode.h"
 #include "tools/velkcal/formats/calibration/finding.h"
+#include "tools/velkcal/support/log_capture.h"
 #include "tools/velkcal/support/session.h"
 
 namespace velkcal {
@@ -32,6 +33,11 @@ struct FileContents {
 // library's reason, naming `name`) when the database cannot read it. The
 // library's root is the session's again afterwards.
 bool ReadCalibrationText(Session& session, const std::string& content,
+                         const std::string& name, FileKind kind,
+                         FileContents* contents, std::string* error);
+// The same with the library's log lines going to `logs`, for callers
+// without a session.
+bool ReadCalibrationText(LogCapture* logs, const std::string& content,
                          const std::string& name, FileKind kind,
                          FileContents* contents, std::string* error);
 

@@ -24,8 +24,6 @@ namespace velkcal {
 
 namespace {
 
-constexpr char kCombineProperty[] = "vendor.display.velk.mode_combine";
-
 // The library's "no default" answer of GetDefaultModeId, and the file
 // format's "DefaultMode" of no mode.
 constexpr int kNoDefault = -22;

@@ -129,6 +129,9 @@ struct FateCounts {
 };
 FateCounts CountFates(const std::vector<const ModeFate*>& fates);
 
+// The property that switches the combiner's merging on ("1").
+constexpr char kCombineProperty[] = "vendor.display.velk.mode_combine";
+
 struct ModelOptions {
   bool combine = false;  // set "vendor.display.velk.mode_combine" to 1 first
   bool user = true;      // read the user file too

@@ -13,14 +13,18 @@ int LoadPanelModel(Session& session, const ModelOptions& options,
   if (!BuildPanelModel(session.panel(), o, &session.logs(), model, &error)) {
     return Fail(PanelSubject(session.panel()), error);
   }
-  if (model->generic.state == FileState::kMissing &&
-      model->factory.state == FileState::kMissing) {
-    return Fail(PanelSubject(session.panel()),
-                "no generic or factory calibration file (looked for " +
-                    model->generic.candidates.back() +
-                    " and the other candidate paths)");
-  }
+  std::string missing = MissingFilesProblem(*model);
+  if (!missing.empty()) return Fail(PanelSubject(session.panel()), missing);
   return kExitOk;
+}
+
+std::string MissingFilesProblem(const PanelModel& model) {
+  if (model.generic.state != FileState::kMissing ||
+      model.factory.state != FileState::kMissing) {
+    return "";
+  }
+  return "no generic or factory calibration file (looked for " +
+         model.generic.candidates.back() + " and the other candidate paths)";
 }
 
 void PrintWarnings(const PanelModel& model) {

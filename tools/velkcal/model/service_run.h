@@ -17,6 +17,10 @@ namespace velkcal {
 int LoadPanelModel(Session& session, const ModelOptions& options,
                    PanelModel* model);
 
+// Why there is nothing to show of a model: neither the generic nor the
+// factory file exists. "" when one does.
+std::string MissingFilesProblem(const PanelModel& model);
+
 // Writes the model's warnings to standard error, one line each.
 void PrintWarnings(const PanelModel& model);
 
