@@ -357,7 +357,8 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       }
       if (c == '/') {
         if (open_.empty()) return Fault::kStrayEndTag;
-        name_ = Name();
+        end_matched_ = 0;
+        end_differs_ = false;
         state_ = State::kEndStart;
         return Fault::kNone;
       }
@@ -444,7 +445,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
     case State::kEndStart:
     case State::kEndName:
       if (IsNameChar(c) && (state_ == State::kEndName || IsNameStart(c))) {
-        name_.Add(c);
+        EndNameByte(c);
         state_ = State::kEndName;
         return Fault::kNone;
       }
@@ -462,7 +463,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       return Unexpected(c);
     case State::kStartName:
       if (IsNameChar(c)) {
-        element_.Add(c);
+        open_names_ += c;
         return Fault::kNone;
       }
       [[fallthrough]];
@@ -484,15 +485,14 @@ MarkupFault MarkupTokenizer::Byte(char c) {
         if (++attributes_ > kMaxXmlAttributes) return Fault::kTooManyAttributes;
         if (++element_attributes_ > kMaxXmlAttributesPerElement)
           return Fault::kTooManyElementAttributes;
-        name_ = Name();
-        name_.Add(c);
+        tag_names_ += c;
         state_ = State::kAttrName;
         return Fault::kNone;
       }
       return Unexpected(c);
     case State::kAttrName:
       if (IsNameChar(c)) {
-        name_.Add(c);
+        tag_names_ += c;
         return Fault::kNone;
       }
       if (IsXmlSpace(c) || c == '=') {
@@ -538,9 +538,10 @@ MarkupFault MarkupTokenizer::OpenTag(char c) {
   NodeAtTop();
   if (++elements_ > kMaxXmlElements) return Fault::kTooManyElements;
   element_attributes_ = 0;
-  tag_attributes_.clear();
-  element_ = Name();
-  element_.Add(c);
+  tag_names_.clear();
+  tag_ends_.clear();
+  element_begin_ = open_names_.size();
+  open_names_ += c;
   state_ = State::kStartName;
   return Fault::kNone;
 }
@@ -551,8 +552,10 @@ MarkupFault MarkupTokenizer::StartTagEnd(bool empty) {
     first_open_ = !empty;
     first_begin_ = Offset(cursor_);  // the byte after the '>'
   }
-  if (!empty) {
-    open_.push_back(element_);
+  if (empty) {
+    open_names_.resize(element_begin_);
+  } else {
+    open_.push_back(open_names_.size() - element_begin_);
     if (open_.size() > max_depth_) max_depth_ = open_.size();
     if (open_.size() > static_cast<size_t>(kMaxXmlNestingDepth))
       return Fault::kTooDeep;
@@ -562,17 +565,40 @@ MarkupFault MarkupTokenizer::StartTagEnd(bool empty) {
   return Fault::kNone;
 }
 
-// The parser refuses an element with an attribute named twice.
-MarkupFault MarkupTokenizer::AttributeNameEnd() {
-  for (const Name& earlier : tag_attributes_) {
-    if (earlier == name_) return Fault::kRepeatedAttribute;
+// A byte of the end tag's name, matched against the name of the element it
+// must close as it comes, so that the end tag's name need not be kept.
+void MarkupTokenizer::EndNameByte(char c) {
+  const size_t length = open_.back();
+  if (!end_differs_ && end_matched_ < length &&
+      open_names_[open_names_.size() - length + end_matched_] == c) {
+    ++end_matched_;
+  } else {
+    end_differs_ = true;
   }
-  tag_attributes_.push_back(name_);
+}
+
+// The parser refuses an element with an attribute named twice. A start tag
+// holds at most kMaxXmlAttributesPerElement attributes, so each name is
+// compared with a bounded number of others.
+MarkupFault MarkupTokenizer::AttributeNameEnd() {
+  const size_t begin = tag_ends_.empty() ? 0 : tag_ends_.back();
+  const size_t length = tag_names_.size() - begin;
+  const char* name = tag_names_.data() + begin;
+  size_t earlier = 0;
+  for (const size_t end : tag_ends_) {
+    if (end - earlier == length &&
+        std::memcmp(tag_names_.data() + earlier, name, length) == 0)
+      return Fault::kRepeatedAttribute;
+    earlier = end;
+  }
+  tag_ends_.push_back(tag_names_.size());
   return Fault::kNone;
 }
 
 MarkupFault MarkupTokenizer::EndTagEnd() {
-  if (!(name_ == open_.back())) return Fault::kMismatchedEndTag;
+  if (end_differs_ || end_matched_ != open_.back())
+    return Fault::kMismatchedEndTag;
+  open_names_.resize(open_names_.size() - open_.back());
   open_.pop_back();
   if (open_.empty() && first_open_) {
     first_open_ = false;

@@ -27,6 +27,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "xmldb/load_bounds.h"
@@ -122,6 +123,7 @@ class MarkupTokenizer {
   MarkupFault EndOfText();
   MarkupFault OpenTag(char c);
   MarkupFault StartTagEnd(bool empty);
+  void EndNameByte(char c);
   MarkupFault AttributeNameEnd();
   MarkupFault EndTagEnd();
   void NodeAtTop();
@@ -143,25 +145,22 @@ class MarkupTokenizer {
   long elements_ = 0;
   long attributes_ = 0;
   int element_attributes_ = 0;
-  // Names are kept as their length and a hash, so that a file of long
-  // names takes no memory of their size. Two names taken for one by their
-  // hash could only make an end tag pass for its element's, which the
-  // parser then refuses, or two attributes for one, which refuses the file:
-  // neither lets markup through.
-  struct Name {
-    uint64_t hash = 14695981039346656037u;  // FNV-1a
-    size_t length = 0;
-    void Add(char c) {
-      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-      ++length;
-    }
-    bool operator==(const Name& other) const {
-      return hash == other.hash && length == other.length;
-    }
-  };
-  Name element_;            // of the start tag being read
-  Name name_;               // of the end tag or the attribute being read
-  std::vector<Name> open_;  // the open elements, outermost first
+  // Names are compared byte for byte: an end tag closes only the element
+  // of exactly its name, and a start tag may not name one attribute twice,
+  // as the parser has it. The bytes kept are those of the open elements'
+  // names and of the start tag being read, so they take no more memory
+  // than the text that holds them.
+  std::string open_names_;    // the open elements' names, then the new one
+  std::vector<size_t> open_;  // the length of each open element's name
+  size_t element_begin_ = 0;  // where the new element's name begins
+  // The end tag being read: how much of its element's name it has matched,
+  // and whether a byte differed.
+  size_t end_matched_ = 0;
+  bool end_differs_ = false;
+  // The attribute names of the start tag being read, one after another,
+  // and where each ends.
+  std::string tag_names_;
+  std::vector<size_t> tag_ends_;
   size_t max_depth_ = 0;
   // Where the piece being fed starts, in memory and in the whole text, and
   // the byte after the one Byte() is reading.
@@ -176,7 +175,6 @@ class MarkupTokenizer {
   bool first_closed_ = false;
   unsigned long long first_begin_ = 0;
   unsigned long long first_end_ = 0;
-  std::vector<Name> tag_attributes_;  // those of the start tag being read
 };
 
 }  // namespace orv
