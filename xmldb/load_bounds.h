@@ -28,13 +28,12 @@ constexpr size_t kMaxXmlFileSize = size_t{96} << 20;
 // bound keeps the markup check's own record of the open elements small.
 constexpr int kMaxXmlNestingDepth = 1000;
 
-// An edit that replaces what the root holds has the parser read the file
-// without that content, relying on the markup check's verdict that the
-// parser accepts the whole file. Where that verdict depends on the parser's
-// own bound on nesting, which it counts its own way (about one level per
-// element with content), the whole file is parsed instead: within this
-// many levels of the bound.
-constexpr size_t kParserNestingMargin = 8;
+// The parser's own bound on nesting, TINYXML2_MAX_ELEMENT_DEPTH, counts the
+// document as one level and each element with content (every start tag but
+// "<a/>") as one more, and refuses a text that reaches it. In elements open
+// at once, as the markup check counts them, a text is refused by the parser
+// when they reach the bound less this many levels.
+constexpr size_t kParserNestingLevelsAboveElements = 1;
 
 // Most elements accepted in one file. The parser's nodes take several times
 // the text they come from (an element of a few bytes costs about a hundred),
