@@ -94,6 +94,11 @@ void AllocationBudget::Check() {
   const size_t base = g_base.load(std::memory_order_relaxed);
   const size_t peak = g_peak.load(std::memory_order_relaxed);
   if (peak > base && peak - base > limit_) OverBudget(peak - base, limit_);
+  static const bool report = std::getenv("VELK_FUZZ_PEAKS") != nullptr;
+  if (report) {
+    std::fprintf(stderr, "peak: %s %zu of %zu\n", what_.c_str(),
+                 peak > base ? peak - base : 0, limit_);
+  }
   Start();
 }
 

@@ -41,7 +41,8 @@ class AllocationBudget {
   AllocationBudget& operator=(const AllocationBudget&) = delete;
 
   // Fails the run when the peak so far exceeds the budget (as any
-  // allocation beyond it does at once); then starts counting afresh.
+  // allocation beyond it does at once); then starts counting afresh. With
+  // VELK_FUZZ_PEAKS in the environment, prints the peak and the budget.
   void Check();
 
  private:

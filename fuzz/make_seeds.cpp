@@ -12,6 +12,11 @@
 // DIR/service: a generic and a factory file in one input, split at the
 //   service target's marker.
 // DIR/hex: byte strings and hex texts for the codec.
+// DIR/long: files of about a MiB, each a mode whose text, attribute value or
+//   content is one markup fragment repeated ("&#", "<a", "=\"", "<!--",
+//   "]]>", nodes of a few bytes, empty features of the largest size), for
+//   the run that looks for inputs that cost time or memory out of
+//   proportion to their size.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -271,6 +276,49 @@ std::vector<std::pair<std::string, std::string>> HandMade() {
   return v;
 }
 
+// The long files: each fragment repeated to about `size` bytes where it
+// costs the parser or a reader most.
+std::vector<std::pair<std::string, std::string>> Long(size_t size) {
+  const auto times = [size](const std::string& fragment) {
+    return Repeat(fragment, static_cast<int>(size / fragment.size()));
+  };
+  const auto in_text = [](const std::string& text) {
+    return File("NumModes=\"1\"", Mode("ModeID=\"1\" NumOfFeatures=\"1\"",
+                                       Feature("2", "4", text)));
+  };
+  const auto in_name = [](const std::string& text) {
+    return File("NumModes=\"1\"",
+                Mode("ModeID=\"1\" NumOfFeatures=\"0\" Name=\"" + text + "\""));
+  };
+  std::string features;
+  for (int t = 0; t < 29; ++t) {
+    features += "<Feature FeatureType=\"" + std::to_string(t) +
+                "\" DataSize=\"122023\"/>";
+  }
+  std::string modes;
+  int count = 0;
+  while (modes.size() < size && count < 999) {
+    modes +=
+        Mode("ModeID=\"" + std::to_string(count++) + "\" NumOfFeatures=\"29\"",
+             features);
+  }
+  return {
+      {"charref_text", in_text(times("&#"))},
+      {"charref_name", in_name(times("&#"))},
+      {"charref_digits_text", in_text(times("&#1"))},
+      {"lt_name", File("NumModes=\"1\"", times("<a"))},
+      {"eq_quote_value", in_name(times("=\""))},
+      {"comment_open", File("NumModes=\"1\"", "<!--" + times("<!--"))},
+      {"comments", File("NumModes=\"1\"", times("<!---->"))},
+      {"cdata_end_text", in_text(times("]]>"))},
+      {"elements_and_text", File("NumModes=\"1\"", times("<a/>x"))},
+      {"instructions", times("<?a?>") + File("NumModes=\"0\"", "")},
+      {"open_elements", File("NumModes=\"1\"", times("<a>"))},
+      {"empty_features",
+       File("NumModes=\"" + std::to_string(count) + "\"", modes)},
+  };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -283,6 +331,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "xml");
   fs::create_directories(dir / "hex");
   fs::create_directories(dir / "service");
+  fs::create_directories(dir / "long");
   fs::create_directories(scratch);
   velk::platform::SetSysroot(scratch.string());
 
@@ -329,6 +378,9 @@ int main(int argc, char** argv) {
   Put(dir / "service" / "generic_only", generic_file);
   Put(dir / "service" / "factory_only", marker + factory_file);
   Put(dir / "service" / "factory_twice", factory_file + marker + factory_file);
+
+  for (const auto& [name, content] : Long(size_t{1} << 20))
+    Put(dir / "long" / name, content);
 
   Put(dir / "hex" / "bytes", std::string("\x00\x0a\xff\x7f\x80\x01", 6));
   Put(dir / "hex" / "upper", "0AFF00DEADBEEF");
