@@ -70,9 +70,8 @@ void CountAllocations() {
 }
 
 AllocationBudget::AllocationBudget(std::string what, size_t input_size,
-                                   size_t constant)
-    : what_(std::move(what)),
-      limit_(kBytesPerInputByte * input_size + constant) {
+                                   size_t constant, size_t per_byte)
+    : what_(std::move(what)), limit_(per_byte * input_size + constant) {
   CountAllocations();
   Start();
 }

@@ -33,9 +33,11 @@ void CountAllocations();
 class AllocationBudget {
  public:
   // `what` names the read in the failure message; `input_size` is the size
-  // of its input, `constant` the bytes allowed besides.
+  // of its input; `per_byte` bytes are allowed for each byte of it, and
+  // `constant` bytes besides.
   AllocationBudget(std::string what, size_t input_size,
-                   size_t constant = kReadConstantBytes);
+                   size_t constant = kReadConstantBytes,
+                   size_t per_byte = kBytesPerInputByte);
   ~AllocationBudget();
   AllocationBudget(const AllocationBudget&) = delete;
   AllocationBudget& operator=(const AllocationBudget&) = delete;

@@ -14,7 +14,8 @@
 // DIR/hex: byte strings and hex texts for the codec.
 // DIR/long: files of about a MiB, each a mode whose text, attribute value or
 //   content is one markup fragment repeated ("&#", "<a", "=\"", "<!--",
-//   "]]>", nodes of a few bytes, empty features of the largest size), for
+//   "]]>", nodes of a few bytes, empty features of the largest size, a
+//   name), for
 //   the run that looks for inputs that cost time or memory out of
 //   proportion to their size.
 #include <cstdio>
@@ -314,6 +315,8 @@ std::vector<std::pair<std::string, std::string>> Long(size_t size) {
       {"elements_and_text", File("NumModes=\"1\"", times("<a/>x"))},
       {"instructions", times("<?a?>") + File("NumModes=\"0\"", "")},
       {"open_elements", File("NumModes=\"1\"", times("<a>"))},
+      {"long_name", File("NumModes=\"1\"",
+                         "<" + times("n") + ">" + "</" + times("n") + ">")},
       {"empty_features",
        File("NumModes=\"" + std::to_string(count) + "\"", modes)},
   };

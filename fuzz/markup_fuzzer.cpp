@@ -6,13 +6,17 @@
 // tokenizer counted. Whatever TinyXML-2 loads and the tokenizer refuses must
 // be refused for markup XML does not allow or for a bound, never for a fault
 // the parser would have refused as well. The verdict must not depend on how
-// the text is cut into pieces.
+// the text is cut into pieces. The tokenizer keeps no more than the names
+// of the open elements and of one tag's attributes: it allocates at most
+// four times the text (what it keeps, and a string's growth) and a little
+// besides.
 #include <tinyxml2.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "fuzz/allocation_budget.h"
 #include "fuzz/fuzz_support.h"
 #include "xmldb/markup_tokenizer.h"
 
@@ -55,6 +59,9 @@ Counts Count(const tinyxml2::XMLDocument& doc) {
 
 MarkupFault Tokenize(const char* text, size_t size, size_t piece,
                      orv::MarkupTokenizer* tokenizer) {
+  velk::fuzz::AllocationBudget budget("the markup tokenizer", size,
+                                      /*constant=*/64 * 1024,
+                                      /*per_byte=*/4);
   for (size_t at = 0; at < size; at += piece) {
     const size_t n = size - at < piece ? size - at : piece;
     const MarkupFault fault = tokenizer->Feed(text + at, n);
