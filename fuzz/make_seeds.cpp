@@ -270,6 +270,15 @@ std::vector<std::pair<std::string, std::string>> HandMade() {
   for (int i = 0; i < 70; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
   v.push_back(
       {"markup_many_attributes", File("NumModes=\"1\"", Mode(attributes))});
+  // Nesting just within the parser's own bound (it counts the document as
+  // a level), closed; and two names with one 64-bit FNV-1a hash, an end tag
+  // of one closing the other.
+  v.push_back({"nesting_at_parser_bound", "<Calib_Data>" + Repeat("<a>", 97) +
+                                              Repeat("</a>", 97) +
+                                              "</Calib_Data>"});
+  v.push_back({"names_of_one_hash",
+               "<Calib_Data><Disp_Modes><CiEvClyzFFevi></FBDiewgnsnswh>"
+               "</Disp_Modes></Calib_Data>"});
   // Deep nesting inside a mode, never closed.
   v.push_back({"deep_nesting",
                "<Calib_Data><Disp_Modes NumModes=\"1\"><Mode ModeID=\"1\">" +

@@ -57,6 +57,9 @@ fast=(-max_len=65536 -timeout=10 -rss_limit_mb=2048)
 slow=(-max_len=4194304 -timeout=5 -rss_limit_mb=1024 -malloc_limit_mb=48
   -len_control=0)
 
+# Fork mode keeps an input that fails while it reads the seeds, but goes on:
+# every artifact newer than this stamp fails the script.
+touch "$run/started"
 pids=()
 labels=()
 for entry in "${targets[@]}"; do
@@ -84,10 +87,14 @@ done
 status=0
 for i in "${!labels[@]}"; do
   label=${labels[$i]}
-  if ! wait "${pids[$i]}"; then
+  wait "${pids[$i]}" || failed=1
+  found=$(find "$run/artifacts/$label" -type f -newer "$run/started")
+  if [ -n "${failed:-}" ] || [ -n "$found" ]; then
     echo "fuzz_$label FAILED: see $run/$label.log and $run/artifacts/$label/" >&2
+    [ -z "$found" ] || printf '  %s\n' $found >&2
     status=1
   fi
+  unset failed
 done
 
 for label in "${labels[@]}"; do
