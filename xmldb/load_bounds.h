@@ -56,10 +56,24 @@ constexpr long kMaxXmlAttributes = 524288;
 // character reference, and the largest value it may name: the last Unicode
 // code point, U+10FFFF, has 7 decimal digits (1114111) and 6 hexadecimal
 // ones. A longer reference cannot name a character; the parser would wrap
-// its value around and read another one.
+// its value around and read another one. Its ';' must follow within these
+// digits, so that the parser's search for it stays within the reference.
 constexpr int kMaxCharRefDecimalDigits = 7;
 constexpr int kMaxCharRefHexDigits = 6;
 constexpr unsigned long kMaxCharRefValue = 0x10FFFF;
+
+// Most payload bytes one read of one file allocates: the declared
+// "DataSize" of every feature it reads, whether decoded from the text or,
+// without a text, zero-filled, and 16 bytes for every declared packet of
+// every PCC LUT. A declared size costs a few bytes of text whatever it
+// says, so without this bound a file of 2.8 MB (2000 modes of 30 empty
+// features of the largest size) took 7 GB. A payload written out takes two
+// hex characters a byte, so a file within kMaxXmlFileSize holds less than
+// half of it in payloads written out; the save check counts the declared
+// sizes themselves against this bound as well (a record without payload
+// bytes is written with its size and no text), so every file a save
+// writes reads back.
+constexpr unsigned long long kMaxReadPayloadBytes = kMaxXmlFileSize / 2;
 
 }  // namespace orv
 

@@ -105,8 +105,15 @@ const char* MarkupFaultText(MarkupFault fault) {
       return "too many attributes on one element";
     case Fault::kTooManyAttributes:
       return "too many attributes";
+    case Fault::kUnendedCharRef:
+      return "\"&#\" not followed by digits and \";\"";
+    case Fault::kEmptyCharRef:
+      return "numeric character reference without digits";
+    case Fault::kLongCharRef:
+      return "numeric character reference with more digits than any "
+             "character needs";
     case Fault::kBadCharRef:
-      return "bad numeric character reference";
+      return "numeric character reference to a character XML does not allow";
     case Fault::kMalformedMarkup:
       return "malformed markup";
     case Fault::kUnterminated:
@@ -131,83 +138,70 @@ bool ParserRefusesToo(MarkupFault fault) {
   return fault >= Fault::kMalformedMarkup;
 }
 
-// Numeric character references, read the way the parser reads them: from
-// "&#" (or "&#x", hexadecimal) to the first ';' of the text, the digits
-// being those between that ';' and the last '#' (or 'x') before it; any
-// other character there makes it plain text. Every reference still open at
-// a ';' therefore ends there with the same digits as any other of its kind,
-// so it is enough to follow the digits after the last '#' and after the
-// last 'x', and which kinds of reference are open.
-void MarkupTokenizer::References::Reset() { *this = References(); }
+// Numeric character references. The parser takes every '&' of a text or
+// value that starts no named reference it knows: where "&#" follows, it
+// looks for the first ';' after it and reads the digits back from there
+// to the last '#' (or 'x'), expanding whatever it finds. Each "&#" must
+// therefore start a reference that XML allows, ended within the digits the
+// largest code point needs: then the parser's search ends at that ';', and
+// it reads each byte of a text a bounded number of times. Leading zeros
+// are allowed in any number, as XML allows them; the parser reads them
+// once each.
+namespace {
 
-void MarkupTokenizer::References::Mark(Tail* tail) { *tail = Tail{true}; }
+enum RefState : uint8_t {
+  kRefIdle,     // in no reference
+  kRefAmp,      // after a '&'
+  kRefHash,     // after "&#"
+  kRefHexMark,  // after "&#x"
+  kRefDigits,   // after a digit of the reference
+};
 
-void MarkupTokenizer::References::Digit(Tail* tail, int value, int base,
-                                        int max_digits) {
-  if (!tail->valid || (tail->digits == 0 && value == 0)) return;
-  if (++tail->digits <= max_digits) {
-    tail->value = tail->value * static_cast<unsigned long>(base) +
-                  static_cast<unsigned long>(value);
-  }
+// The characters XML 1.0 allows in a document.
+bool IsXmlChar(unsigned long c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) ||
+         (c >= 0x10000 && c <= kMaxCharRefValue);
 }
 
-bool MarkupTokenizer::References::Bad(const Tail& tail, int max_digits) {
-  return tail.digits > max_digits || tail.value > kMaxCharRefValue;
-}
+}  // namespace
 
 MarkupFault MarkupTokenizer::References::Step(char c) {
-  if (amp_ == 2) {
-    // The byte after "&#" chooses the kind; the parser needs one there.
-    const uint8_t mode = c == 'x' ? 'x' : 'd';
-    if (first_ == 0) {
-      first_ = mode;
-    } else if (mode != first_) {
-      other_ = true;
-    }
-    amp_ = 0;
-  } else if (amp_ == 1) {
-    amp_ = c == '#' ? 2 : 0;
-  }
-  if (c == '&') amp_ = 1;
-  if (c == ';') {
-    Fault fault = Fault::kNone;
-    if (first_ != 0) {
-      const bool decimal = first_ == 'd';
-      const Tail& own = decimal ? decimal_ : hex_;
-      const Tail& other = decimal ? hex_ : decimal_;
-      // When the first open reference is plain text, the parser goes on
-      // from the byte after its '&' and may meet one of the other kind.
-      if (own.valid) {
-        if (Bad(own, decimal ? kMaxCharRefDecimalDigits : kMaxCharRefHexDigits))
-          fault = Fault::kBadCharRef;
-      } else if (other_ && other.valid) {
-        if (Bad(other,
-                decimal ? kMaxCharRefHexDigits : kMaxCharRefDecimalDigits))
-          fault = Fault::kBadCharRef;
+  switch (state_) {
+    case kRefIdle:
+      if (c == '&') state_ = kRefAmp;
+      return Fault::kNone;
+    case kRefAmp:
+      state_ = c == '#' ? kRefHash : c == '&' ? kRefAmp : kRefIdle;
+      return Fault::kNone;
+    case kRefHash:
+      if (c == 'x') {
+        hex_ = true;
+        state_ = kRefHexMark;
+        return Fault::kNone;
       }
-    }
-    first_ = 0;
-    other_ = false;
-    decimal_.valid = false;
-    hex_.valid = false;
-    return fault;
+      break;
+    default:
+      break;
   }
-  if (c == '#') {
-    Mark(&decimal_);
-  } else if (c >= '0' && c <= '9') {
-    Digit(&decimal_, c - '0', 10, kMaxCharRefDecimalDigits);
-  } else {
-    decimal_.valid = false;
+  const int digit = hex_ ? HexValue(c) : (c >= '0' && c <= '9' ? c - '0' : -1);
+  if (digit >= 0) {
+    state_ = kRefDigits;
+    if (digits_ == 0 && digit == 0) return Fault::kNone;
+    if (++digits_ > (hex_ ? kMaxCharRefHexDigits : kMaxCharRefDecimalDigits))
+      return Fault::kLongCharRef;
+    value_ = value_ * (hex_ ? 16u : 10u) + static_cast<unsigned long>(digit);
+    return Fault::kNone;
   }
-  const int hex = HexValue(c);
-  if (c == 'x') {
-    Mark(&hex_);
-  } else if (hex >= 0) {
-    Digit(&hex_, hex, 16, kMaxCharRefHexDigits);
-  } else {
-    hex_.valid = false;
-  }
-  return Fault::kNone;
+  if (c != ';') return Fault::kUnendedCharRef;
+  if (state_ != kRefDigits) return Fault::kEmptyCharRef;
+  const bool allowed = IsXmlChar(value_);
+  Reset();
+  return allowed ? Fault::kNone : Fault::kBadCharRef;
+}
+
+MarkupFault MarkupTokenizer::References::End() const {
+  return state_ >= kRefHash ? Fault::kUnendedCharRef : Fault::kNone;
 }
 
 MarkupTokenizer::MarkupTokenizer() : state_(State::kStart) {}
@@ -317,7 +311,8 @@ MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
         top_text_ = true;
         NodeAtTop();
       }
-      if (refs_.Step(*p) != Fault::kNone) return Fail(Fault::kBadCharRef);
+      const Fault fault = refs_.Step(*p);
+      if (fault != Fault::kNone) return Fail(fault);
     }
   } else {
     while (p < stop) {
@@ -326,7 +321,8 @@ MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
             std::memchr(p, '&', static_cast<size_t>(stop - p)));
         if (p == nullptr) break;
       }
-      if (refs_.Step(*p++) != Fault::kNone) return Fail(Fault::kBadCharRef);
+      const Fault fault = refs_.Step(*p++);
+      if (fault != Fault::kNone) return Fail(fault);
     }
   }
   if (stop == end) {
@@ -335,6 +331,9 @@ MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
   }
   *at = stop + 1;
   if (*stop == '\0') return EndOfText();
+  // The text ends at the '<': so does any reference in it.
+  const Fault fault = refs_.End();
+  if (fault != Fault::kNone) return Fail(fault);
   last_markup_ = Offset(stop);
   refs_.Reset();
   top_text_ = false;
@@ -516,6 +515,8 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       return Fault::kNone;
     case State::kAttrValue:
       if (c == quote_) {
+        const Fault fault = refs_.End();
+        if (fault != Fault::kNone) return fault;
         refs_.Reset();
         state_ = State::kAfterValue;
         return Fault::kNone;

@@ -12,7 +12,14 @@
 // no file the library or an XML tool writes contains it.
 //
 // In character data and attribute values it is as lenient as the parser: a
-// bare '&' or bytes that are not UTF-8 are taken as they are. Where XML
+// bare '&' or bytes that are not UTF-8 are taken as they are. Not so a
+// numeric character reference, which the parser expands: each "&#" there
+// must be followed by digits (decimal, or hexadecimal after "x"), at most
+// as many as the largest code point needs, and a ';', and name a character
+// XML allows. The parser would turn any other into a '\0' that cuts the
+// text short, a byte sequence that is no character, or nothing, and it
+// looks for the ';' to the end of the text at each one, which a text of
+// nothing but "&#" makes take time in the square of its length. Where XML
 // leaves the document's outline to the parser (text or several elements at
 // the top level, the declaration after white space, the end of the text at
 // a '\0'), it follows the parser. What the parser refuses on its own
@@ -47,6 +54,9 @@ enum class MarkupFault {
   kTooManyElements,
   kTooManyElementAttributes,
   kTooManyAttributes,
+  kUnendedCharRef,
+  kEmptyCharRef,
+  kLongCharRef,
   kBadCharRef,
   // Text that the parser refuses as well: the file is malformed.
   kMalformedMarkup,
@@ -91,29 +101,22 @@ class MarkupTokenizer {
  private:
   enum class State : uint8_t;
 
-  // The numeric character references of one text or attribute value, as
-  // the parser reads them (see the .cpp file).
+  // The numeric character references of one text or attribute value (see
+  // the .cpp file).
   class References {
    public:
-    void Reset();
-    bool idle() const { return amp_ == 0 && first_ == 0; }
+    void Reset() { *this = References(); }
+    bool idle() const { return state_ == 0; }
     MarkupFault Step(char c);
+    // The text or value ends here: kNone, or the fault of a reference
+    // still open.
+    MarkupFault End() const;
 
    private:
-    struct Tail {
-      bool valid = false;
-      int digits = 0;
-      unsigned long value = 0;
-    };
-    static void Mark(Tail* tail);
-    static void Digit(Tail* tail, int value, int base, int max_digits);
-    static bool Bad(const Tail& tail, int max_digits);
-
-    uint8_t amp_ = 0;     // 1 after a '&', 2 after "&#"
-    uint8_t first_ = 0;   // mode of the first open reference: 'd' or 'x'
-    bool other_ = false;  // a reference of the other mode is open as well
-    Tail decimal_;
-    Tail hex_;
+    uint8_t state_ = 0;  // where in a reference: see Step
+    bool hex_ = false;
+    int digits_ = 0;  // significant digits read
+    unsigned long value_ = 0;
   };
 
   MarkupFault Run(const char* p, const char* end);

@@ -5,6 +5,7 @@
 
 #include "xmldb/load_bounds.h"
 #include "xmldb/piece_printer.h"
+#include "xmldb/read_payload.h"
 
 namespace orv {
 
@@ -42,9 +43,10 @@ class CountingPrinter : public PiecePrinter {
 
   // The first bound exceeded, in the order a reader of the message can act
   // on: the size first.
-  bool Fits(LoadBoundExcess* excess) const {
+  bool Fits(unsigned long long payload, LoadBoundExcess* excess) const {
     const LoadBoundExcess checks[] = {
         {"size in bytes", bytes_, kMaxXmlFileSize},
+        {"payload bytes one read allocates", payload, kMaxReadPayloadBytes},
         {"number of elements", elements_,
          static_cast<unsigned long long>(kMaxXmlElements)},
         {"number of attributes of one element", max_own_attributes_,
@@ -82,7 +84,7 @@ class CountingPrinter : public PiecePrinter {
 bool FitsLoadBounds(const tinyxml2::XMLDocument& doc, LoadBoundExcess* excess) {
   CountingPrinter printer;
   doc.Print(&printer);
-  return printer.Fits(excess);
+  return printer.Fits(DocumentPayload(doc), excess);
 }
 
 }  // namespace orv

@@ -19,10 +19,11 @@ struct LoadBoundExcess {
 
 // Whether the indented form of `doc`, as a save writes it, stays within
 // every bound of the loader that a saved document can reach: its size in
-// bytes, its elements, the attributes of each element and of the whole
-// file, and the nesting depth (also the parser's own, tighter bound on
-// it). True, or false with the first bound found
-// exceeded in `excess`. The text is only counted, never held.
+// bytes, the payload bytes its readers allocate (read_payload.h), its
+// elements, the attributes of each element and of the whole file, and the
+// nesting depth (also the parser's own, tighter bound on it). True, or false
+// with the first bound found exceeded in `excess`. The text is only counted,
+// never held.
 //
 // The loader's bounds on numeric character references cannot be reached:
 // the printer writes none (it escapes with named references), and the

@@ -66,8 +66,9 @@ class VELK_EXPORT XmlDatabase {
   // tried in order; a file that is missing, unreadable, not well-formed, or
   // refused by the loader (above 96 MiB, more than 262,144 elements,
   // elements nested deeper than 1000 levels, a numeric character reference
-  // longer than 16 characters or beyond U+10FFFF) does not load and the
-  // next path is tried.
+  // that is not digits ended by ';' or names a character XML does not
+  // allow, such as U+0000, a surrogate or one beyond U+10FFFF) does not
+  // load and the next path is tried.
   int LoadFile();
   // (Re)opens path 0 for editing, creating the file when path 0 is missing
   // or empty: 0 or -22. The new file is written like a save. A regular

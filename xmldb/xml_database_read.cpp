@@ -10,6 +10,7 @@
 #include "xmldb/document_check.h"
 #include "xmldb/hex_codec.h"
 #include "xmldb/mode_list_query.h"
+#include "xmldb/read_payload.h"
 #include "xmldb/xml_database.h"
 #include "xmldb/xml_schema.h"
 
@@ -296,6 +297,16 @@ DispModes* XmlDatabase::ReadModes() {
     DB_LOGE("Invalid number of modes: %d", num_modes);
     return nullptr;
   }
+  // Every payload the modes declare is allocated, so their sum is bounded
+  // before anything is.
+  unsigned long long payload = 0;
+  int counted = 0;
+  for (const XMLElement* e = list->FirstChildElement(schema::kMode);
+       e != nullptr && counted < num_modes;
+       e = e->NextSiblingElement(schema::kMode), ++counted) {
+    payload += FeaturePayload(e);
+  }
+  if (!ReadPayloadFits(__func__, payload)) return nullptr;
   std::unique_ptr<DispModes> modes;
   try {
     modes.reset(
@@ -344,6 +355,11 @@ DispMode* XmlDatabase::GetMode(int mode_id) {
   } else if (element == nullptr) {
     DB_LOGI("Mode (%d) doesn't exist in the file.", mode_id);
   } else {
+    XMLElement* luts = element->FirstChildElement(schema::kLutSet);
+    if (!ReadPayloadFits(
+            __func__,
+            FeaturePayload(element) + (luts != nullptr ? LutPayload(luts) : 0)))
+      return nullptr;
     std::unique_ptr<DispMode> mode;
     try {
       mode.reset(DispMode::Init(UserFeature(), ModeInfo()));
@@ -366,7 +382,6 @@ DispMode* XmlDatabase::GetMode(int mode_id) {
     if (!ReadFeatures(__func__, element, mode.get(), /*log_each=*/false))
       return nullptr;
     // The mode's own LUT set, where the mode writer puts it.
-    XMLElement* luts = element->FirstChildElement(schema::kLutSet);
     if (luts != nullptr && mode->luts != nullptr) {
       GetLutsFromNode(luts, mode->luts);  // a LUT failure keeps what was read
     }
@@ -410,6 +425,7 @@ int XmlDatabase::GetLutsFromNode(XMLElement* luts_node, DispLuts* luts) {
     DB_LOGE("Invalid num of luts: %d", num_luts);
     return -22;
   }
+  if (!ReadPayloadFits(__func__, LutPayload(luts_node))) return -22;
   int i = 0;
   for (const XMLElement* e = luts_node->FirstChildElement(schema::kLut);
        e != nullptr; e = e->NextSiblingElement(schema::kLut), ++i) {

@@ -2,14 +2,14 @@
 // the same table, files from other tools' conventions read, and a file it
 // cannot read is refused with the line at fault. Then the fitting of rows
 // to a table: resampling, rounding, clamping and the monotonic check.
-#include "tools/velkcal/curves/curve_file.h"
+#include "tools/velkcal/formats/curves/curve_file.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tools/velkcal/curves/curve_fit.h"
+#include "tools/velkcal/formats/curves/curve_fit.h"
 
 namespace {
 

@@ -94,16 +94,34 @@ TEST_F(LoadGuardTest, RefusesMoreElementsThanTheBound) {
 }
 
 TEST_F(LoadGuardTest, RefusesBadNumericCharacterReferences) {
-  const char* refused[] = {
-      "&#1114112;", "&#x110000;", "&#99999999999;",
-      "&#x100000041;",  // the parser would wrap it around to "A"
+  struct Case {
+    const char* ref;
+    const char* reason;
   };
-  for (const char* ref : refused) {
-    EXPECT_FALSE(LoadsPath0(NamedMode(ref))) << ref;
-    EXPECT_TRUE(Refused()) << ref;
+  const Case cases[] = {
+      {"&#1114112;", "to a character XML does not allow"},
+      {"&#x110000;", "to a character XML does not allow"},
+      {"&#0;", "to a character XML does not allow"},
+      {"&#xD800;", "to a character XML does not allow"},
+      {"&#xFFFF;", "to a character XML does not allow"},
+      {"&#27;", "to a character XML does not allow"},
+      {"&#99999999999;", "with more digits than any character needs"},
+      // the parser would wrap it around to "A"
+      {"&#x100000041;", "with more digits than any character needs"},
+      {"&#;", "without digits"},
+      {"&#x;", "without digits"},
+      {"&#", "not followed by digits"},
+      {"&#65", "not followed by digits"},
+      {"&#X41;", "not followed by digits"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(LoadsPath0(NamedMode(c.ref))) << c.ref;
+    EXPECT_TRUE(Refused()) << c.ref;
+    EXPECT_TRUE(log_.Has('E', c.reason)) << c.ref;
     EXPECT_FALSE(
-        LoadsPath0("<Calib_Data>" + std::string(ref) + "</Calib_Data>"))
-        << ref;
+        LoadsPath0("<Calib_Data>" + std::string(c.ref) + "</Calib_Data>"))
+        << c.ref;
+    EXPECT_TRUE(log_.Has('E', c.reason)) << c.ref;
   }
 }
 
@@ -114,9 +132,11 @@ TEST_F(LoadGuardTest, JudgesAReferenceCutBetweenPieces) {
   const std::string head = "<Calib_Data><F>";
   for (size_t before = 1; before <= 12; ++before) {
     const std::string filler(kPiece - head.size() - before, 'A');
-    EXPECT_FALSE(LoadsPath0(head + filler + "&#1114112;</F></Calib_Data>"))
-        << before;
-    EXPECT_TRUE(Refused()) << before;
+    for (const char* ref : {"&#1114112;", "&#0;", "&#x;", "&#65<!---->;"}) {
+      EXPECT_FALSE(LoadsPath0(head + filler + ref + "</F></Calib_Data>"))
+          << before << ref;
+      EXPECT_TRUE(Refused()) << before << ref;
+    }
     EXPECT_TRUE(LoadsPath0(head + filler + "&#65;</F></Calib_Data>")) << before;
   }
 }
@@ -140,7 +160,7 @@ TEST_F(LoadGuardTest, LoadsLenientCharacterData) {
                   "<Calib_Data><Disp_Modes NumModes=\"1\"><Mode "
                   "ModeID=\"1\" NumOfFeatures=\"0\" Name=\"a & "
                   "\xff\xfe\"/></Disp_Modes><X>b & c \xc3\x28 "
-                  "&#abc;</X></Calib_Data>");
+                  "&abc; &amp</X></Calib_Data>");
   auto db = Open();
   ASSERT_EQ(db->LoadFile(), 0);
   EXPECT_FALSE(Refused());

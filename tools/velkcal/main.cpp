@@ -3,13 +3,25 @@
 // interfaces.
 //
 //   velkcal COMMAND [options] [arguments]
+//
+// The tool is laid out in layers, one folder each; a file uses only its own
+// folder and the layers below it:
+//   commands/   one file per command: parses its options, calls the layers below
+//   report/     the HTML panel report, built from the views under it
+//   check/ diff/ plot/   the views of a model: findings, differences, charts
+//   render/     the text and JSON forms of a model's modes and fates
+//   model/      the panel as the library reads it: files, storages, Init replayed
+//   formats/    what the files say: the calibration text checked against its
+//               format (calibration/), curve files (curves/), gamma tables
+//   support/    arguments, file access, bytes, JSON output, markup escaping,
+//               log capture, the session and the version
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "tools/velkcal/commands.h"
-#include "tools/velkcal/version.h"
+#include "tools/velkcal/commands/commands.h"
+#include "tools/velkcal/support/version.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include "tools/velkcal/check/panel_check.h"
 
 #include "platform/fs.h"
-#include "tools/velkcal/check/file_check.h"
 #include "tools/velkcal/check/service_view.h"
-#include "tools/velkcal/files.h"
+#include "tools/velkcal/formats/calibration/file_check.h"
 #include "tools/velkcal/model/panel_model.h"
+#include "tools/velkcal/support/files.h"
 
 namespace velkcal {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/velkcal/check/finding.h"
-#include "tools/velkcal/log_capture.h"
+#include "tools/velkcal/formats/calibration/finding.h"
+#include "tools/velkcal/support/log_capture.h"
 
 namespace velkcal {
 

@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "tools/velkcal/asset_summary.h"
 #include "tools/velkcal/check/mode_lines.h"
-#include "tools/velkcal/gamma_table.h"
+#include "tools/velkcal/formats/gamma_table.h"
+#include "tools/velkcal/model/asset_summary.h"
 #include "tools/velkcal/model/merge_rules.h"
-#include "tools/velkcal/scratch_file.h"
+#include "tools/velkcal/model/scratch_file.h"
 
 namespace velkcal {
 

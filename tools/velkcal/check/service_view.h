@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/velkcal/check/finding.h"
-#include "tools/velkcal/log_capture.h"
+#include "tools/velkcal/formats/calibration/finding.h"
 #include "tools/velkcal/model/panel_model.h"
+#include "tools/velkcal/support/log_capture.h"
 
 namespace velkcal {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/velkcal/diff/mode_diff.h"
-#include "tools/velkcal/json_out.h"
+#include "tools/velkcal/support/json_out.h"
 
 namespace velkcal {
 

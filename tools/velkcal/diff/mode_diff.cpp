@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "tools/velkcal/bytes.h"
-#include "tools/velkcal/gamma_table.h"
+#include "tools/velkcal/formats/gamma_table.h"
+#include "tools/velkcal/support/bytes.h"
 
 namespace velkcal {
 

@@ -1,9 +1,9 @@
 // Comparing two models of a panel.
 #include "tools/velkcal/diff/panel_diff.h"
 
-#include "tools/velkcal/asset_summary.h"
 #include "tools/velkcal/diff/diff_render.h"
-#include "tools/velkcal/model/fate_text.h"
+#include "tools/velkcal/model/asset_summary.h"
+#include "tools/velkcal/render/fate_text.h"
 
 namespace velkcal {
 

@@ -10,8 +10,8 @@
 
 #include "tools/velkcal/diff/mode_diff.h"
 #include "tools/velkcal/diff/table_diff.h"
-#include "tools/velkcal/json_out.h"
 #include "tools/velkcal/model/panel_model.h"
+#include "tools/velkcal/support/json_out.h"
 
 namespace velkcal {
 

@@ -16,9 +16,9 @@
 #include "service/velk_mode_parser.h"
 #include "storage/velk_host_xml_storage.h"
 #include "storage/velk_mobile_xml_storage.h"
-#include "tools/velkcal/asset_summary.h"
+#include "tools/velkcal/model/asset_summary.h"
 #include "tools/velkcal/model/merge_rules.h"
-#include "tools/velkcal/panel_files.h"
+#include "tools/velkcal/model/panel_files.h"
 
 namespace velkcal {
 

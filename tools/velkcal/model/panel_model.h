@@ -17,8 +17,8 @@
 
 #include "records/disp_mode.h"
 #include "service/velk_kez_interface.h"
-#include "tools/velkcal/check/finding.h"
-#include "tools/velkcal/log_capture.h"
+#include "tools/velkcal/formats/calibration/finding.h"
+#include "tools/velkcal/support/log_capture.h"
 
 namespace velkcal {
 

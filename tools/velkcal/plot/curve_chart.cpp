@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/velkcal/markup.h"
+#include "tools/velkcal/support/markup.h"
 
 namespace velkcal {
 

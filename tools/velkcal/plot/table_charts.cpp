@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "tools/velkcal/gamma_table.h"
+#include "tools/velkcal/formats/gamma_table.h"
 
 namespace velkcal {
 

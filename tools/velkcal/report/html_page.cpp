@@ -1,7 +1,7 @@
 // The HTML page of the report.
 #include "tools/velkcal/report/html_page.h"
 
-#include "tools/velkcal/markup.h"
+#include "tools/velkcal/support/markup.h"
 
 namespace velkcal {
 

@@ -1,16 +1,16 @@
 // The sections of the panel report.
 #include "tools/velkcal/report/panel_report.h"
 
-#include "tools/velkcal/asset_summary.h"
 #include "tools/velkcal/diff/diff_render.h"
 #include "tools/velkcal/diff/panel_diff.h"
-#include "tools/velkcal/gamma_table.h"
-#include "tools/velkcal/mode_report.h"
-#include "tools/velkcal/model/fate_text.h"
+#include "tools/velkcal/formats/gamma_table.h"
+#include "tools/velkcal/model/asset_summary.h"
 #include "tools/velkcal/plot/table_charts.h"
+#include "tools/velkcal/render/fate_text.h"
+#include "tools/velkcal/render/mode_report.h"
 #include "tools/velkcal/report/html_page.h"
-#include "tools/velkcal/session.h"
-#include "tools/velkcal/version.h"
+#include "tools/velkcal/support/session.h"
+#include "tools/velkcal/support/version.h"
 
 namespace velkcal {
 

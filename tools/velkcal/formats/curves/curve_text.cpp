@@ -1,0 +1,147 @@
+// Text handling of the curve formats.
+#include "tools/velkcal/formats/curves/curve_text.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace velkcal::curves {
+
+std::string FixedText(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof(buf), "%.6f", v);
+  return buf;
+}
+
+double Normalised(uint32_t code, uint32_t range) {
+  return range == 0 ? 0.0 : static_cast<double>(code) / range;
+}
+
+double EvenInput(size_t i, size_t n) {
+  return n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0.0;
+}
+
+std::vector<TextLine> MeaningfulLines(const std::string& text) {
+  std::vector<TextLine> lines;
+  int number = 1;
+  std::string current;
+  bool quoted = false;
+  bool comment = false;
+  auto finish = [&]() {
+    size_t b = current.find_first_not_of(" \t");
+    size_t e = current.find_last_not_of(" \t");
+    if (b != std::string::npos) {
+      lines.push_back({number, current.substr(b, e - b + 1)});
+    }
+    current.clear();
+    quoted = false;
+    comment = false;
+    ++number;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      finish();
+      continue;
+    }
+    if (comment) continue;
+    if (c == '"') quoted = !quoted;
+    if (c == '#' && !quoted) {
+      comment = true;
+      continue;
+    }
+    current += c;
+  }
+  if (!current.empty()) finish();
+  return lines;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  bool quoted = false;
+  bool any = false;
+  for (char c : text) {
+    if (c == '"') {
+      quoted = !quoted;
+      any = true;
+      continue;
+    }
+    if (!quoted && (c == ' ' || c == '\t')) {
+      if (any) words.push_back(word);
+      word.clear();
+      any = false;
+      continue;
+    }
+    word += c;
+    any = true;
+  }
+  if (any) words.push_back(word);
+  return words;
+}
+
+std::vector<std::string> Fields(const std::string& text) {
+  bool separated = text.find_first_of(",;\t") != std::string::npos;
+  if (!separated) return Words(text);
+  std::vector<std::string> fields;
+  std::string field;
+  auto push = [&]() {
+    size_t b = field.find_first_not_of(" \"");
+    size_t e = field.find_last_not_of(" \"");
+    fields.push_back(b == std::string::npos ? "" : field.substr(b, e - b + 1));
+    field.clear();
+  };
+  for (char c : text) {
+    if (c == ',' || c == ';' || c == '\t') {
+      push();
+    } else {
+      field += c;
+    }
+  }
+  push();
+  return fields;
+}
+
+bool ParseNumber(const std::string& text, double* value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  *value = std::strtod(text.c_str(), &end);
+  return end == text.c_str() + text.size() && *value == *value;
+}
+
+bool IsInteger(const std::string& text) {
+  size_t start = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  if (start == text.size()) return false;
+  for (size_t i = start; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  }
+  return true;
+}
+
+std::string Lowercase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(c));
+  return text;
+}
+
+bool CurveFail(int line, const std::string& reason, CurveError* error) {
+  error->line = line;
+  error->reason = reason;
+  return false;
+}
+
+bool InputsRise(const CurveRows& rows, const std::vector<int>& lines,
+                CurveError* error) {
+  for (size_t i = 1; i < rows.input.size(); ++i) {
+    if (rows.input[i] <= rows.input[i - 1]) {
+      return CurveFail(lines[i],
+                       "the input " + FixedText(rows.input[i]) +
+                           " does not rise above the previous row's " +
+                           FixedText(rows.input[i - 1]),
+                       error);
+    }
+  }
+  return true;
+}
+
+}  // namespace velkcal::curves

@@ -1,0 +1,28 @@
+// The steps that every command over a panel's model shares: building the
+// model, refusing a panel that has no calibration file at all, and the
+// warning lines of the files the service skips.
+#ifndef VELK_TOOLS_VELKCAL_MODEL_SERVICE_RUN_H_
+#define VELK_TOOLS_VELKCAL_MODEL_SERVICE_RUN_H_
+
+#include "tools/velkcal/model/panel_model.h"
+#include "tools/velkcal/support/json_out.h"
+#include "tools/velkcal/support/session.h"
+
+namespace velkcal {
+
+// Builds the model of the session's panel (--combine switches merging on
+// for the run). kExitOk, or the exit status after printing why there is no
+// model: the library refuses the panel name, or neither the generic nor the
+// factory file exists.
+int LoadPanelModel(Session& session, const ModelOptions& options,
+                   PanelModel* model);
+
+// Writes the model's warnings to standard error, one line each.
+void PrintWarnings(const PanelModel& model);
+
+// The model's warnings as a JSON array.
+Json WarningsJson(const PanelModel& model);
+
+}  // namespace velkcal
+
+#endif  // VELK_TOOLS_VELKCAL_MODEL_SERVICE_RUN_H_
