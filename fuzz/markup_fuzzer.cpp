@@ -7,9 +7,8 @@
 // be refused for markup XML does not allow or for a bound, never for a fault
 // the parser would have refused as well. The verdict must not depend on how
 // the text is cut into pieces. The tokenizer keeps no more than the names
-// of the open elements and of one tag's attributes: it allocates at most
-// four times the text (what it keeps, and a string's growth) and a little
-// besides.
+// of the open elements and of one tag's attributes, in pieces: it
+// allocates at most twice the text and a little besides.
 #include <tinyxml2.h>
 
 #include <cstddef>
@@ -61,7 +60,7 @@ MarkupFault Tokenize(const char* text, size_t size, size_t piece,
                      orv::MarkupTokenizer* tokenizer) {
   velk::fuzz::AllocationBudget budget("the markup tokenizer", size,
                                       /*constant=*/64 * 1024,
-                                      /*per_byte=*/4);
+                                      /*per_byte=*/2);
   for (size_t at = 0; at < size; at += piece) {
     const size_t n = size - at < piece ? size - at : piece;
     const MarkupFault fault = tokenizer->Feed(text + at, n);

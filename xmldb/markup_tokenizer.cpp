@@ -6,6 +6,7 @@
 // may end anywhere without anything being kept back.
 #include "xmldb/markup_tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv {
@@ -230,6 +231,7 @@ MarkupFault MarkupTokenizer::Finish() {
 MarkupFault MarkupTokenizer::Fail(MarkupFault fault) {
   fault_ = fault;
   done_ = true;
+  ReleaseNames();
   return fault;
 }
 
@@ -242,7 +244,15 @@ MarkupFault MarkupTokenizer::EndOfText() {
   if (state_ != State::kText) return Fail(Fault::kUnterminated);
   if (!open_.empty()) return Fail(Fault::kUnclosedElement);
   if (top_text_) return Fail(Fault::kTextAtEnd);
+  ReleaseNames();
   return fault_;
+}
+
+// Once the verdict is given the names are no longer needed; the parser,
+// which runs next, gets their memory back.
+void MarkupTokenizer::ReleaseNames() {
+  NameBytes().swap(open_names_);
+  NameBytes().swap(tag_names_);
 }
 
 void MarkupTokenizer::NodeAtTop() {
@@ -462,7 +472,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       return Unexpected(c);
     case State::kStartName:
       if (IsNameChar(c)) {
-        open_names_ += c;
+        open_names_.push_back(c);
         return Fault::kNone;
       }
       [[fallthrough]];
@@ -484,14 +494,14 @@ MarkupFault MarkupTokenizer::Byte(char c) {
         if (++attributes_ > kMaxXmlAttributes) return Fault::kTooManyAttributes;
         if (++element_attributes_ > kMaxXmlAttributesPerElement)
           return Fault::kTooManyElementAttributes;
-        tag_names_ += c;
+        tag_names_.push_back(c);
         state_ = State::kAttrName;
         return Fault::kNone;
       }
       return Unexpected(c);
     case State::kAttrName:
       if (IsNameChar(c)) {
-        tag_names_ += c;
+        tag_names_.push_back(c);
         return Fault::kNone;
       }
       if (IsXmlSpace(c) || c == '=') {
@@ -542,7 +552,7 @@ MarkupFault MarkupTokenizer::OpenTag(char c) {
   tag_names_.clear();
   tag_ends_.clear();
   element_begin_ = open_names_.size();
-  open_names_ += c;
+  open_names_.push_back(c);
   state_ = State::kStartName;
   return Fault::kNone;
 }
@@ -584,11 +594,12 @@ void MarkupTokenizer::EndNameByte(char c) {
 MarkupFault MarkupTokenizer::AttributeNameEnd() {
   const size_t begin = tag_ends_.empty() ? 0 : tag_ends_.back();
   const size_t length = tag_names_.size() - begin;
-  const char* name = tag_names_.data() + begin;
+  const auto name = tag_names_.begin() + static_cast<std::ptrdiff_t>(begin);
   size_t earlier = 0;
   for (const size_t end : tag_ends_) {
     if (end - earlier == length &&
-        std::memcmp(tag_names_.data() + earlier, name, length) == 0)
+        std::equal(name, tag_names_.end(),
+                   tag_names_.begin() + static_cast<std::ptrdiff_t>(earlier)))
       return Fault::kRepeatedAttribute;
     earlier = end;
   }

@@ -34,7 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <deque>
 #include <vector>
 
 #include "xmldb/load_bounds.h"
@@ -127,6 +127,7 @@ class MarkupTokenizer {
   MarkupFault OpenTag(char c);
   MarkupFault StartTagEnd(bool empty);
   void EndNameByte(char c);
+  void ReleaseNames();
   MarkupFault AttributeNameEnd();
   MarkupFault EndTagEnd();
   void NodeAtTop();
@@ -152,8 +153,10 @@ class MarkupTokenizer {
   // of exactly its name, and a start tag may not name one attribute twice,
   // as the parser has it. The bytes kept are those of the open elements'
   // names and of the start tag being read, so they take no more memory
-  // than the text that holds them.
-  std::string open_names_;    // the open elements' names, then the new one
+  // than the text that holds them: in pieces, which a long name never
+  // copies as it grows.
+  using NameBytes = std::deque<char>;
+  NameBytes open_names_;      // the open elements' names, then the new one
   std::vector<size_t> open_;  // the length of each open element's name
   size_t element_begin_ = 0;  // where the new element's name begins
   // The end tag being read: how much of its element's name it has matched,
@@ -162,7 +165,7 @@ class MarkupTokenizer {
   bool end_differs_ = false;
   // The attribute names of the start tag being read, one after another,
   // and where each ends.
-  std::string tag_names_;
+  NameBytes tag_names_;
   std::vector<size_t> tag_ends_;
   size_t max_depth_ = 0;
   // Where the piece being fed starts, in memory and in the whole text, and
