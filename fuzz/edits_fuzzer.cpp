@@ -19,7 +19,6 @@
 
 #include "fuzz/allocation_budget.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/debug_handler.h"
 #include "platform/fs.h"
 #include "xmldb/xml_database.h"
 
@@ -28,35 +27,6 @@ namespace {
 using velk::fuzz::Check;
 
 constexpr char kDataDir[] = "/data/vendor/display";
-
-// Records every message with its level, formatted.
-class RecordingHandler : public display::DebugHandler {
- public:
-  void ErrorV(const char* format, va_list args) override {
-    Add('E', format, args);
-  }
-  void WarningV(const char* format, va_list args) override {
-    Add('W', format, args);
-  }
-  void InfoV(const char* format, va_list args) override {
-    Add('I', format, args);
-  }
-  void DebugV(const char* format, va_list args) override {
-    Add('D', format, args);
-  }
-
-  std::string lines;
-
- private:
-  void Add(char level, const char* format, va_list args) {
-    char buf[1024];
-    std::vsnprintf(buf, sizeof(buf), format, args);
-    lines += level;
-    lines += ' ';
-    lines += buf;
-    lines += '\n';
-  }
-};
 
 // What one edit and save leave behind.
 struct Outcome {
@@ -97,11 +67,10 @@ std::string DataDirFiles() {
   return out;
 }
 
-Outcome EditAndSave(const uint8_t* data, size_t size, bool replace_content,
-                    RecordingHandler* log) {
+Outcome EditAndSave(const uint8_t* data, size_t size, bool replace_content) {
   ClearDataDir();
   velk::fuzz::WriteDeviceFile(velk::fuzz::kGenericPath, data, size);
-  log->lines.clear();
+  velk::fuzz::TakeMessages();
   Outcome out;
   {
     velk::fuzz::AllocationBudget budget(
@@ -129,7 +98,7 @@ Outcome EditAndSave(const uint8_t* data, size_t size, bool replace_content,
       out.save = db->SaveAndCloseFile();
     }
   }
-  out.messages = log->lines;
+  out.messages = velk::fuzz::TakeMessages();
   out.files = DataDirFiles();
   return out;
 }
@@ -138,14 +107,10 @@ Outcome EditAndSave(const uint8_t* data, size_t size, bool replace_content,
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   velk::fuzz::SetUpOnce();
-  static RecordingHandler* log = [] {
-    auto* handler = new RecordingHandler;
-    display::DebugHandler::debug_handler_ = handler;
-    return handler;
-  }();
+  velk::fuzz::RecordMessages();
 
-  const Outcome full = EditAndSave(data, size, false, log);
-  const Outcome replaced = EditAndSave(data, size, true, log);
+  const Outcome full = EditAndSave(data, size, false);
+  const Outcome replaced = EditAndSave(data, size, true);
   Check(full.edit == replaced.edit,
         "edit results differ: " + std::to_string(full.edit) + " / " +
             std::to_string(replaced.edit));
