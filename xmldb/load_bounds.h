@@ -41,6 +41,14 @@ constexpr size_t kParserNestingLevelsAboveElements = 1;
 // memory. The largest valid file has about 37,000 elements.
 constexpr long kMaxXmlElements = 262144;
 
+// Most comments, CDATA sections and processing instructions (the
+// declaration among them) accepted in one file. Each is a node of the
+// parser's of about a hundred bytes, made of as few as five bytes of text
+// ("<?a?>"), and no other bound counts them: a file of 90 MB of empty
+// comments took 1.5 GB to load, one of instructions 2 GB. A file the
+// library writes holds a declaration and a comment.
+constexpr long kMaxXmlOtherNodes = 262144;
+
 // Most attributes accepted on one element. The parser compares each new
 // attribute with every earlier one of its element, so the time an element
 // takes grows with the square of its attributes (100,000 of them took 41 s).

@@ -106,6 +106,8 @@ const char* MarkupFaultText(MarkupFault fault) {
       return "too many attributes on one element";
     case Fault::kTooManyAttributes:
       return "too many attributes";
+    case Fault::kTooManyOtherNodes:
+      return "too many comments, CDATA sections or instructions";
     case Fault::kUnendedCharRef:
       return "\"&#\" not followed by digits and \";\"";
     case Fault::kEmptyCharRef:
@@ -259,6 +261,11 @@ void MarkupTokenizer::NodeAtTop() {
   if (open_.empty()) only_instructions_ = false;
 }
 
+MarkupFault MarkupTokenizer::OtherNode() {
+  return ++other_nodes_ > kMaxXmlOtherNodes ? Fault::kTooManyOtherNodes
+                                            : Fault::kNone;
+}
+
 MarkupFault MarkupTokenizer::Run(const char* p, const char* end) {
   while (p < end) {
     const char c = *p;
@@ -390,7 +397,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       NodeAtTop();
       step_ = 0;
       state_ = State::kComment;
-      return Fault::kNone;
+      return OtherNode();
     case State::kCdataOpen:
       if (c != kCdataOpener[step_])
         return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
@@ -398,6 +405,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
         NodeAtTop();
         step_ = 0;
         state_ = State::kCdata;
+        return OtherNode();
       }
       return Fault::kNone;
     case State::kComment:
@@ -424,7 +432,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       if (!IsNameStart(c))
         return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
       state_ = State::kPiTarget;
-      return Fault::kNone;
+      return OtherNode();
     case State::kPiTarget:
       // The target ends with white space or with the "?>" that ends all.
       if (IsNameChar(c)) return Fault::kNone;

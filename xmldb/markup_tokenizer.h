@@ -54,6 +54,7 @@ enum class MarkupFault {
   kTooManyElements,
   kTooManyElementAttributes,
   kTooManyAttributes,
+  kTooManyOtherNodes,
   kUnendedCharRef,
   kEmptyCharRef,
   kLongCharRef,
@@ -131,6 +132,7 @@ class MarkupTokenizer {
   MarkupFault AttributeNameEnd();
   MarkupFault EndTagEnd();
   void NodeAtTop();
+  MarkupFault OtherNode();
 
   // The offset in the whole text of `at`, a byte of the piece being fed.
   unsigned long long Offset(const char* at) const {
@@ -148,6 +150,7 @@ class MarkupTokenizer {
   References refs_;
   long elements_ = 0;
   long attributes_ = 0;
+  long other_nodes_ = 0;  // comments, CDATA sections, instructions
   int element_attributes_ = 0;
   // Names are compared byte for byte: an end tag closes only the element
   // of exactly its name, and a start tag may not name one attribute twice,

@@ -93,6 +93,21 @@ TEST_F(LoadGuardTest, RefusesMoreElementsThanTheBound) {
   EXPECT_TRUE(log_.Has('E', "refused: too many elements"));
 }
 
+// Comments, CDATA sections and instructions cost the parser a node each,
+// as elements do: a file of little else is refused beyond the bound.
+TEST_F(LoadGuardTest, RefusesMoreOtherNodesThanTheBound) {
+  auto comments = [](long count) {
+    std::string s = "<?xml version=\"1.0\"?><Calib_Data>";
+    for (long i = 1; i < count; ++i) s += "<!---->";
+    return s + "</Calib_Data>";
+  };
+  EXPECT_TRUE(LoadsPath0(comments(orv::kMaxXmlOtherNodes)));
+  EXPECT_FALSE(Refused());
+  EXPECT_FALSE(LoadsPath0(comments(orv::kMaxXmlOtherNodes + 1)));
+  EXPECT_TRUE(log_.Has(
+      'E', "refused: too many comments, CDATA sections or instructions"));
+}
+
 TEST_F(LoadGuardTest, RefusesBadNumericCharacterReferences) {
   struct Case {
     const char* ref;

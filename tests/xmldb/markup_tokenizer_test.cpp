@@ -281,7 +281,7 @@ TEST(MarkupTokenizerCountTest, CountsElementsAndAttributes) {
   EXPECT_EQ(tokenizer.attributes(), 4);
 }
 
-TEST(MarkupTokenizerCountTest, BoundsElementsAndAttributesOfTheFile) {
+TEST(MarkupTokenizerCountTest, BoundsTheNodesOfTheFile) {
   auto fault = [](const std::string& element, long count) {
     orv::MarkupTokenizer tokenizer;
     std::string text = "<C>";
@@ -302,6 +302,16 @@ TEST(MarkupTokenizerCountTest, BoundsElementsAndAttributesOfTheFile) {
   EXPECT_EQ(fault(four, orv::kMaxXmlAttributes / 4 + 1), MarkupFault::kNone);
   EXPECT_EQ(fault(four, orv::kMaxXmlAttributes / 4 + 2),
             MarkupFault::kTooManyAttributes);
+  // Comments, CDATA sections and instructions count together.
+  EXPECT_EQ(fault("<!----><![CDATA[]]>", orv::kMaxXmlOtherNodes / 2 + 1),
+            MarkupFault::kNone);
+  EXPECT_EQ(fault("<!----><![CDATA[]]>", orv::kMaxXmlOtherNodes / 2 + 2),
+            MarkupFault::kTooManyOtherNodes);
+  std::string instructions;
+  for (long i = 0; i < orv::kMaxXmlOtherNodes; ++i) instructions += "<?a?>";
+  EXPECT_EQ(FaultInPieces(instructions + "<C/>", 0), MarkupFault::kNone);
+  EXPECT_EQ(FaultInPieces(instructions + "<!----><C/>", 0),
+            MarkupFault::kTooManyOtherNodes);
 }
 
 // The content of the first element at the top level, as the tokenizer
