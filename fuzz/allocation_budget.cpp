@@ -19,20 +19,22 @@ namespace velk::fuzz {
 
 namespace {
 
-std::atomic<size_t> g_live{0};
-std::atomic<size_t> g_peak{0};
+// Bytes allocated and not yet freed since the hooks came in, and their
+// peak. Signed: a block allocated before them may be freed after.
+std::atomic<long long> g_live{0};
+std::atomic<long long> g_peak{0};
 // The budget in force: the bytes allowed above g_base (0: none).
-std::atomic<size_t> g_base{0};
-std::atomic<size_t> g_limit{0};
+std::atomic<long long> g_base{0};
+std::atomic<long long> g_limit{0};
 const char* g_what = "";
 
-[[noreturn]] void OverBudget(size_t used, size_t limit) {
-  // No allocation here: this runs inside the allocator's hook.
+[[noreturn]] void OverBudget(long long used, long long limit) {
+  // No allocation here: this may run inside the allocator's hook.
   char line[256];
   const int n = std::snprintf(
       line, sizeof(line),
-      "check failed: %s allocated %zu bytes, above its budget of %zu\n", g_what,
-      used, limit);
+      "check failed: %s allocated %lld bytes, above its budget of %lld\n",
+      g_what, used, limit);
   if (n > 0) {
     ssize_t ignored = ::write(2, line, static_cast<size_t>(n));
     (void)ignored;
@@ -41,25 +43,33 @@ const char* g_what = "";
 }
 
 void OnMalloc(const volatile void*, size_t size) {
-  const size_t live = g_live.fetch_add(size, std::memory_order_relaxed) + size;
-  size_t peak = g_peak.load(std::memory_order_relaxed);
+  const auto bytes = static_cast<long long>(size);
+  const long long live =
+      g_live.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+  long long peak = g_peak.load(std::memory_order_relaxed);
   while (live > peak &&
          !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
   }
-  const size_t limit = g_limit.load(std::memory_order_relaxed);
-  const size_t base = g_base.load(std::memory_order_relaxed);
-  if (limit != 0 && live > base && live - base > limit) {
+  const long long limit = g_limit.load(std::memory_order_relaxed);
+  const long long used = live - g_base.load(std::memory_order_relaxed);
+  if (limit != 0 && used > limit) {
     g_limit.store(0);  // once
-    OverBudget(live - base, limit);
+    OverBudget(used, limit);
   }
 }
 
 void OnFree(const volatile void* ptr) {
   // The hook runs before the block is released: its size is still known.
-  const size_t size =
-      __sanitizer_get_allocated_size(const_cast<const void*>(ptr));
-  g_live.fetch_sub(size, std::memory_order_relaxed);
+  g_live.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(
+                       const_cast<const void*>(ptr))),
+                   std::memory_order_relaxed);
 }
+
+// At start-up, so that nearly every block is counted from its allocation.
+const bool g_counting = [] {
+  CountAllocations();
+  return true;
+}();
 
 }  // namespace
 
@@ -82,21 +92,22 @@ AllocationBudget::~AllocationBudget() {
 }
 
 void AllocationBudget::Start() {
-  const size_t live = g_live.load(std::memory_order_relaxed);
+  const long long live = g_live.load(std::memory_order_relaxed);
   g_peak.store(live, std::memory_order_relaxed);
   g_what = what_.c_str();
   g_base.store(live, std::memory_order_relaxed);
-  g_limit.store(limit_, std::memory_order_relaxed);
+  g_limit.store(static_cast<long long>(limit_), std::memory_order_relaxed);
 }
 
 void AllocationBudget::Check() {
-  const size_t base = g_base.load(std::memory_order_relaxed);
-  const size_t peak = g_peak.load(std::memory_order_relaxed);
-  if (peak > base && peak - base > limit_) OverBudget(peak - base, limit_);
+  const long long used = g_peak.load(std::memory_order_relaxed) -
+                         g_base.load(std::memory_order_relaxed);
+  const auto limit = static_cast<long long>(limit_);
+  if (used > limit) OverBudget(used, limit);
   static const bool report = std::getenv("VELK_FUZZ_PEAKS") != nullptr;
   if (report) {
-    std::fprintf(stderr, "peak: %s %zu of %zu\n", what_.c_str(),
-                 peak > base ? peak - base : 0, limit_);
+    std::fprintf(stderr, "peak: %s %lld of %lld\n", what_.c_str(),
+                 used > 0 ? used : 0, limit);
   }
   Start();
 }
