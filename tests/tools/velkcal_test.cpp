@@ -507,14 +507,15 @@ const HostileCase kHostileCases[] = {
      Document({{12, R"(    <Lut Type='0&#xD800;' NumPackets="1"/>)"}}), 12,
      "\"&#xD800;\": numeric character reference to a character XML",
      kNotAllowed},
-    // The parser writes another byte in place of a '&' after a reference.
+    // The parser would write another byte in place of a '&' after a
+    // reference.
     {"BareAmpersandAfterAReference",
      Document({{4, R"(    <Mode ModeID="1" Name="R&amp;D & co" )" +
                        std::string(kModeRest) + ">"}}),
      4,
-     "a bare \"&\" (write \"&amp;\"): after a reference or a two-character "
-     "line end in the same text, the library reads another character",
-     nullptr},
+     "a bare \"&\" (write \"&amp;\") after a reference or a two-character "
+     "line end in the same text: the library refuses the file",
+     "bare '&' that the parser would read as another byte"},
 };
 
 class HostileFileTest : public VelkcalTest,

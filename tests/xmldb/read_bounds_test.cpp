@@ -157,15 +157,18 @@ TEST_P(ReadBoundsTest, RefusesATextOfReferencesWithoutTheirEnd) {
 }
 
 // References the parser turned into a '\0' that cut the text short, or
-// into bytes that are no character.
+// into bytes that are no character, and a bare '&' after a reference, in
+// whose place the parser wrote another byte.
 TEST_P(ReadBoundsTest, RefusesReferencesToCharactersXmlDoesNotAllow) {
   const Reader& r = GetParam();
-  for (const char* text : {"Warm&#0;Hidden", "&#;", "&#x;", "&#xD800;",
-                           "A&#x110000;", "&#X41;", "&#65;&#"}) {
+  for (const char* text :
+       {"Warm&#0;Hidden", "&#;", "&#x;", "&#xD800;", "A&#x110000;", "&#X41;",
+        "&#65;&#", "R&amp;D & co"}) {
     EXPECT_FALSE(Reads(r.with_text(text))) << text;
     EXPECT_TRUE(log_.Has('E', "refused: ")) << text;
   }
   EXPECT_TRUE(Reads(r.with_text("Warm&#32;&#x10FFFF;&#0000065;")));
+  EXPECT_TRUE(Reads(r.with_text("R & D&amp;co")));
 }
 
 // Declared payloads, zero-filled without a text, up to the bound and one

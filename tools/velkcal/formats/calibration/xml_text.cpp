@@ -95,8 +95,8 @@ std::string ShownReference(const std::string& s, size_t i, size_t length) {
 // rest of a tag as they stand. Each text or value is one string to it: a
 // '&' that starts no reference is kept as it is only while nothing before
 // it in the string has been made shorter (a reference, or a line end of
-// two characters); after that, the parser writes the byte that stood a few
-// places earlier in its stead.
+// two characters); after that, the parser would write the byte that stood
+// a few places earlier in its stead, and the library refuses the file.
 class Scanner {
  public:
   explicit Scanner(const std::string& s) : s_(s) {}
@@ -205,11 +205,12 @@ class Scanner {
         entity ? "an undefined entity " + ShownReference(s_, i, j + 1 - i)
                : std::string("a bare \"&\" (write \"&amp;\")");
     if (shrunk_) {
+      // The parser would write another byte in its place.
       Report(&ampersands_, i, true,
              what +
-                 ": after a reference or a two-character line end in the "
-                 "same text, the library reads another character in its "
-                 "place");
+                 " after a reference or a two-character line end in the "
+                 "same text: the library refuses the file");
+      refused_ = true;
     } else {
       Report(&ampersands_, i, false,
              what +

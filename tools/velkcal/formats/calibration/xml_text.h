@@ -4,7 +4,7 @@
 // element; the library reads such a file, so these are warnings, each with
 // its line and column. Numeric character references the library refuses
 // (not digits ended by ';', or naming a character XML does not allow), and
-// a bare "&" that the parser reads as another character, are errors.
+// a bare "&" that the parser would read as another character, are errors.
 #ifndef VELK_TOOLS_VELKCAL_FORMATS_CALIBRATION_XML_TEXT_H_
 #define VELK_TOOLS_VELKCAL_FORMATS_CALIBRATION_XML_TEXT_H_
 
@@ -16,8 +16,8 @@
 namespace velkcal {
 
 // The findings about the raw bytes of a document that TinyXML-2 parses.
-// `refused`: whether a numeric character reference makes the library
-// refuse the file; then its texts must not be read through the parser,
+// `refused`: whether a reference or a bare "&" makes the library refuse
+// the file; then its texts must not be read through the parser,
 // which could take time in the square of their length.
 std::vector<Finding> StrictXmlFindings(const std::string& content,
                                        bool* refused);
