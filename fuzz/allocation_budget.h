@@ -17,13 +17,16 @@
 #include <cstddef>
 #include <string>
 
+#include "xmldb/load_bounds.h"
+
 namespace velk::fuzz {
 
 // Bytes a read may allocate for every byte of its input.
 constexpr size_t kBytesPerInputByte = 64;
-// Bytes any read may allocate besides: one read's payloads, bounded by
-// the loader to half the largest file (48 MiB), and 16 MiB of buffers.
-constexpr size_t kReadConstantBytes = size_t{64} << 20;
+// Bytes any read may allocate besides: the payloads of one read, which the
+// readers bound whatever the file declares, and 16 MiB of buffers.
+constexpr size_t kReadConstantBytes =
+    static_cast<size_t>(orv::kMaxReadPayloadBytes) + (size_t{16} << 20);
 
 // Starts counting (once per process; later calls do nothing).
 void CountAllocations();
