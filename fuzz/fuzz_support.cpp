@@ -19,28 +19,42 @@ namespace velk::fuzz {
 namespace {
 
 // Formats like the real handler, so that a message whose arguments do not
-// match its format is caught by the sanitizers, and then drops the text.
+// match its format is caught by the sanitizers, and then drops the text or,
+// while recording, keeps it.
 class QuietHandler : public display::DebugHandler {
  public:
   void ErrorV(const char* format, va_list args) override {
-    Format(format, args);
+    Format('E', format, args);
   }
   void WarningV(const char* format, va_list args) override {
-    Format(format, args);
+    Format('W', format, args);
   }
   void InfoV(const char* format, va_list args) override {
-    Format(format, args);
+    Format('I', format, args);
   }
   void DebugV(const char* format, va_list args) override {
-    Format(format, args);
+    Format('D', format, args);
   }
 
+  bool recording = false;
+  std::string recorded;
+
  private:
-  static void Format(const char* format, va_list args) {
+  void Format(char level, const char* format, va_list args) {
     char buf[1024];
     std::vsnprintf(buf, sizeof(buf), format, args);
+    if (!recording) return;
+    recorded += level;
+    recorded += ' ';
+    recorded += buf;
+    recorded += '\n';
   }
 };
+
+QuietHandler& Handler() {
+  static QuietHandler handler;
+  return handler;
+}
 
 void MakeDirs(const std::string& host_path) {
   for (size_t pos = 1; pos <= host_path.size(); ++pos) {
@@ -78,13 +92,23 @@ void SetUpOnce() {
   for (const char* p : {kGenericPath, kFactoryPath, kUserPath}) {
     MakeDirs(platform::HostPath(ParentOf(p).c_str()));
   }
-  static QuietHandler handler;
-  display::DebugHandler::debug_handler_ = &handler;
+  display::DebugHandler::debug_handler_ = &Handler();
   display::DebugHandler::log_mask_ = 128;
   platform::SetLogSink([](int, const char*, const char* msg) {
     volatile char sink = msg[0];  // the message is formatted; read it once
     (void)sink;
   });
+}
+
+void RecordMessages() {
+  Handler().recording = true;
+  Handler().recorded.clear();
+}
+
+std::string TakeMessages() {
+  std::string messages;
+  messages.swap(Handler().recorded);
+  return messages;
 }
 
 void WriteDeviceFile(const char* device_path, const uint8_t* data,

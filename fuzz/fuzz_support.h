@@ -21,6 +21,12 @@ constexpr char kUserPath[] = "/data/vendor/display/disp_user_calib_data.xml";
 // it; the service log goes nowhere.
 void SetUpOnce();
 
+// From now on the debug handler keeps every message, with its level
+// ("E", "W", "I" or "D") and a space before it and a line end after it,
+// until TakeMessages() returns them.
+void RecordMessages();
+std::string TakeMessages();
+
 // Writes `size` bytes to the device path, replacing the file.
 void WriteDeviceFile(const char* device_path, const uint8_t* data, size_t size);
 

@@ -12,6 +12,12 @@
 // DIR/service: a generic and a factory file in one input, split at the
 //   service target's marker.
 // DIR/hex: byte strings and hex texts for the codec.
+// DIR/long: files of about a MiB, each a mode whose text, attribute value or
+//   content is one markup fragment repeated ("&#", "<a", "=\"", "<!--",
+//   "]]>", nodes of a few bytes, empty features of the largest size, a
+//   name), for
+//   the run that looks for inputs that cost time or memory out of
+//   proportion to their size.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -264,11 +270,65 @@ std::vector<std::pair<std::string, std::string>> HandMade() {
   for (int i = 0; i < 70; ++i) attributes += " a" + std::to_string(i) + "=\"\"";
   v.push_back(
       {"markup_many_attributes", File("NumModes=\"1\"", Mode(attributes))});
+  // Nesting just within the parser's own bound (it counts the document as
+  // a level), closed; and two names with one 64-bit FNV-1a hash, an end tag
+  // of one closing the other.
+  v.push_back({"nesting_at_parser_bound", "<Calib_Data>" + Repeat("<a>", 97) +
+                                              Repeat("</a>", 97) +
+                                              "</Calib_Data>"});
+  v.push_back({"names_of_one_hash",
+               "<Calib_Data><Disp_Modes><CiEvClyzFFevi></FBDiewgnsnswh>"
+               "</Disp_Modes></Calib_Data>"});
   // Deep nesting inside a mode, never closed.
   v.push_back({"deep_nesting",
                "<Calib_Data><Disp_Modes NumModes=\"1\"><Mode ModeID=\"1\">" +
                    Repeat("<m>", 10000)});
   return v;
+}
+
+// The long files: each fragment repeated to about `size` bytes where it
+// costs the parser or a reader most.
+std::vector<std::pair<std::string, std::string>> Long(size_t size) {
+  const auto times = [size](const std::string& fragment) {
+    return Repeat(fragment, static_cast<int>(size / fragment.size()));
+  };
+  const auto in_text = [](const std::string& text) {
+    return File("NumModes=\"1\"", Mode("ModeID=\"1\" NumOfFeatures=\"1\"",
+                                       Feature("2", "4", text)));
+  };
+  const auto in_name = [](const std::string& text) {
+    return File("NumModes=\"1\"",
+                Mode("ModeID=\"1\" NumOfFeatures=\"0\" Name=\"" + text + "\""));
+  };
+  std::string features;
+  for (int t = 0; t < 29; ++t) {
+    features += "<Feature FeatureType=\"" + std::to_string(t) +
+                "\" DataSize=\"122023\"/>";
+  }
+  std::string modes;
+  int count = 0;
+  while (modes.size() < size && count < 999) {
+    modes +=
+        Mode("ModeID=\"" + std::to_string(count++) + "\" NumOfFeatures=\"29\"",
+             features);
+  }
+  return {
+      {"charref_text", in_text(times("&#"))},
+      {"charref_name", in_name(times("&#"))},
+      {"charref_digits_text", in_text(times("&#1"))},
+      {"lt_name", File("NumModes=\"1\"", times("<a"))},
+      {"eq_quote_value", in_name(times("=\""))},
+      {"comment_open", File("NumModes=\"1\"", "<!--" + times("<!--"))},
+      {"comments", File("NumModes=\"1\"", times("<!---->"))},
+      {"cdata_end_text", in_text(times("]]>"))},
+      {"elements_and_text", File("NumModes=\"1\"", times("<a/>x"))},
+      {"instructions", times("<?a?>") + File("NumModes=\"0\"", "")},
+      {"open_elements", File("NumModes=\"1\"", times("<a>"))},
+      {"long_name", File("NumModes=\"1\"",
+                         "<" + times("n") + ">" + "</" + times("n") + ">")},
+      {"empty_features",
+       File("NumModes=\"" + std::to_string(count) + "\"", modes)},
+  };
 }
 
 }  // namespace
@@ -283,6 +343,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "xml");
   fs::create_directories(dir / "hex");
   fs::create_directories(dir / "service");
+  fs::create_directories(dir / "long");
   fs::create_directories(scratch);
   velk::platform::SetSysroot(scratch.string());
 
@@ -329,6 +390,9 @@ int main(int argc, char** argv) {
   Put(dir / "service" / "generic_only", generic_file);
   Put(dir / "service" / "factory_only", marker + factory_file);
   Put(dir / "service" / "factory_twice", factory_file + marker + factory_file);
+
+  for (const auto& [name, content] : Long(size_t{1} << 20))
+    Put(dir / "long" / name, content);
 
   Put(dir / "hex" / "bytes", std::string("\x00\x0a\xff\x7f\x80\x01", 6));
   Put(dir / "hex" / "upper", "0AFF00DEADBEEF");

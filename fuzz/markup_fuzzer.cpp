@@ -1,18 +1,21 @@
 // Fuzz target: the loader's markup tokenizer against the parser.
 //
 // The fuzzed bytes are a file's text. Whatever the tokenizer accepts,
-// TinyXML-2 must load (unless it is nested deeper than the parser's own
-// bound, below the loader's) with as many elements and attributes as the
+// TinyXML-2 must load (unless it is nested beyond the parser's own bound,
+// where the loader expects it) with as many elements and attributes as the
 // tokenizer counted. Whatever TinyXML-2 loads and the tokenizer refuses must
 // be refused for markup XML does not allow or for a bound, never for a fault
 // the parser would have refused as well. The verdict must not depend on how
-// the text is cut into pieces.
+// the text is cut into pieces. The tokenizer keeps no more than the names
+// of the open elements and of one tag's attributes, in pieces: it
+// allocates at most twice the text and a little besides.
 #include <tinyxml2.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "fuzz/allocation_budget.h"
 #include "fuzz/fuzz_support.h"
 #include "xmldb/markup_tokenizer.h"
 
@@ -55,6 +58,9 @@ Counts Count(const tinyxml2::XMLDocument& doc) {
 
 MarkupFault Tokenize(const char* text, size_t size, size_t piece,
                      orv::MarkupTokenizer* tokenizer) {
+  velk::fuzz::AllocationBudget budget("the markup tokenizer", size,
+                                      /*constant=*/64 * 1024,
+                                      /*per_byte=*/2);
   for (size_t at = 0; at < size; at += piece) {
     const size_t n = size - at < piece ? size - at : piece;
     const MarkupFault fault = tokenizer->Feed(text + at, n);
@@ -78,11 +84,7 @@ void CheckWithoutFirstContent(const char* text, size_t size,
                               tinyxml2::XMLDocument* doc) {
   unsigned long long begin = 0;
   unsigned long long end = 0;
-  if (tokenizer.max_depth() + orv::kParserNestingMargin >=
-          static_cast<size_t>(TINYXML2_MAX_ELEMENT_DEPTH) ||
-      !tokenizer.FirstElementContent(&begin, &end)) {
-    return;
-  }
+  if (!tokenizer.FirstElementContent(&begin, &end)) return;
   Check(begin <= end && end <= size, "content outside the text");
   std::string cut(text, static_cast<size_t>(begin));
   cut.append(text + end, size - static_cast<size_t>(end));
@@ -120,7 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       size == 0 ? tinyxml2::XML_ERROR_EMPTY_DOCUMENT : doc.Parse(text, size);
 
   if (fault == MarkupFault::kNone) {
-    if (error == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED) return 0;
+    // The loader foresees exactly where the parser's own bound on nesting
+    // refuses a text it accepts.
+    const bool too_deep =
+        tokenizer.max_depth() + orv::kParserNestingLevelsAboveElements >=
+        static_cast<size_t>(TINYXML2_MAX_ELEMENT_DEPTH);
+    Check(too_deep == (error == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED),
+          "the parser's bound on nesting is not where the loader expects it");
+    if (too_deep) return 0;
     Check(
         error == tinyxml2::XML_SUCCESS,
         std::string("accepted, but the parser refuses it: ") + doc.ErrorName());

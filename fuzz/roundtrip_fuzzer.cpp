@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz/allocation_budget.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/records_check.h"
 #include "xmldb/xml_database.h"
@@ -101,8 +102,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::unique_ptr<orv::XmlDatabase> in(
       orv::XmlDatabase::Init(orv::kFileTypeGeneric, nullptr));
-  if (in->LoadFile() != 0) return 0;
-  std::unique_ptr<orv::DispModes> modes(in->ReadModes());
+  using velk::fuzz::WithinBudget;
+  if (WithinBudget("LoadFile", size, [&] { return in->LoadFile(); }) != 0)
+    return 0;
+  std::unique_ptr<orv::DispModes> modes(
+      WithinBudget("ReadModes", size, [&] { return in->ReadModes(); }));
   if (!modes) return 0;
   velk::fuzz::CheckModes(*modes);
   // A mode the file declares but does not hold keeps the default count of

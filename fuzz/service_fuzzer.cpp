@@ -6,7 +6,9 @@
 // initialised, lists its modes, runs both operations on every listed mode
 // and fetches the dither asset after each. Every request must succeed, and
 // every asset it hands out must be whole. Then the post-blend gamma tables
-// are resized and Init runs again over the same files.
+// are resized and Init runs again over the same files. Each round, from
+// Init to the last request, stays within its allocation budget for the
+// input (fuzz/allocation_budget.h): it holds the two files' reads at once.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "fuzz/allocation_budget.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/properties.h"
 #include "service/velk_kez_interface.h"
@@ -75,7 +78,9 @@ void SetTableSize(velk::VelkKezInterface* service, velk::VelkKezProperty prop,
   Check(service->SetProperty(payload) == 0, "post-blend set-property refused");
 }
 
-void Exercise(velk::VelkKezInterface* service) {
+void Exercise(velk::VelkKezInterface* service, size_t input_size) {
+  velk::fuzz::AllocationBudget budget("Init and the requests", input_size,
+                                      2 * velk::fuzz::kReadConstantBytes);
   Check(service->Init("") == 0, "Init failed");
   velk::ColorModeList list;
   velk::VelkKezPayload get;
@@ -127,11 +132,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::unique_ptr<velk::VelkKezInterface> service(GetVelkKezInterface(2, 0));
   Check(service != nullptr, "no service");
-  Exercise(service.get());
+  Exercise(service.get(), size);
   const uint32_t entries = 1 + static_cast<uint32_t>(size % 1024);
   SetTableSize(service.get(), velk::kPostBlendGammaConfig, entries);
   SetTableSize(service.get(), velk::kPostBlendInvGammaConfig, 1025 - entries);
-  Exercise(service.get());
+  Exercise(service.get(), size);
   Check(service->DeInit() == 0, "DeInit failed");
   return 0;
 }

@@ -28,19 +28,26 @@ constexpr size_t kMaxXmlFileSize = size_t{96} << 20;
 // bound keeps the markup check's own record of the open elements small.
 constexpr int kMaxXmlNestingDepth = 1000;
 
-// An edit that replaces what the root holds has the parser read the file
-// without that content, relying on the markup check's verdict that the
-// parser accepts the whole file. Where that verdict depends on the parser's
-// own bound on nesting, which it counts its own way (about one level per
-// element with content), the whole file is parsed instead: within this
-// many levels of the bound.
-constexpr size_t kParserNestingMargin = 8;
+// The parser's own bound on nesting, TINYXML2_MAX_ELEMENT_DEPTH, counts the
+// document as one level and each element with content (every start tag but
+// "<a/>") as one more, and refuses a text that reaches it. In elements open
+// at once, as the markup check counts them, a text is refused by the parser
+// when they reach the bound less this many levels.
+constexpr size_t kParserNestingLevelsAboveElements = 1;
 
 // Most elements accepted in one file. The parser's nodes take several times
 // the text they come from (an element of a few bytes costs about a hundred),
 // so a file made of little else than tags could take many times its size in
 // memory. The largest valid file has about 37,000 elements.
 constexpr long kMaxXmlElements = 262144;
+
+// Most comments, CDATA sections and processing instructions (the
+// declaration among them) accepted in one file. Each is a node of the
+// parser's of about a hundred bytes, made of as few as five bytes of text
+// ("<?a?>"), and no other bound counts them: a file of 90 MB of empty
+// comments took 1.5 GB to load, one of instructions 2 GB. A file the
+// library writes holds a declaration and a comment.
+constexpr long kMaxXmlOtherNodes = 262144;
 
 // Most attributes accepted on one element. The parser compares each new
 // attribute with every earlier one of its element, so the time an element

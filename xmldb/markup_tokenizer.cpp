@@ -6,6 +6,7 @@
 // may end anywhere without anything being kept back.
 #include "xmldb/markup_tokenizer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orv {
@@ -105,6 +106,8 @@ const char* MarkupFaultText(MarkupFault fault) {
       return "too many attributes on one element";
     case Fault::kTooManyAttributes:
       return "too many attributes";
+    case Fault::kTooManyOtherNodes:
+      return "too many comments, CDATA sections or instructions";
     case Fault::kUnendedCharRef:
       return "\"&#\" not followed by digits and \";\"";
     case Fault::kEmptyCharRef:
@@ -304,6 +307,7 @@ MarkupFault MarkupTokenizer::Finish() {
 MarkupFault MarkupTokenizer::Fail(MarkupFault fault) {
   fault_ = fault;
   done_ = true;
+  ReleaseNames();
   return fault;
 }
 
@@ -316,11 +320,24 @@ MarkupFault MarkupTokenizer::EndOfText() {
   if (state_ != State::kText) return Fail(Fault::kUnterminated);
   if (!open_.empty()) return Fail(Fault::kUnclosedElement);
   if (top_text_) return Fail(Fault::kTextAtEnd);
+  ReleaseNames();
   return fault_;
+}
+
+// Once the verdict is given the names are no longer needed; the parser,
+// which runs next, gets their memory back.
+void MarkupTokenizer::ReleaseNames() {
+  NameBytes().swap(open_names_);
+  NameBytes().swap(tag_names_);
 }
 
 void MarkupTokenizer::NodeAtTop() {
   if (open_.empty()) only_instructions_ = false;
+}
+
+MarkupFault MarkupTokenizer::OtherNode() {
+  return ++other_nodes_ > kMaxXmlOtherNodes ? Fault::kTooManyOtherNodes
+                                            : Fault::kNone;
 }
 
 MarkupFault MarkupTokenizer::Run(const char* p, const char* end) {
@@ -432,7 +449,8 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       }
       if (c == '/') {
         if (open_.empty()) return Fault::kStrayEndTag;
-        name_ = Name();
+        end_matched_ = 0;
+        end_differs_ = false;
         state_ = State::kEndStart;
         return Fault::kNone;
       }
@@ -455,7 +473,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       NodeAtTop();
       step_ = 0;
       state_ = State::kComment;
-      return Fault::kNone;
+      return OtherNode();
     case State::kCdataOpen:
       if (c != kCdataOpener[step_])
         return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
@@ -463,6 +481,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
         NodeAtTop();
         step_ = 0;
         state_ = State::kCdata;
+        return OtherNode();
       }
       return Fault::kNone;
     case State::kComment:
@@ -489,7 +508,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       if (!IsNameStart(c))
         return c == '\0' ? Fault::kUnterminated : Fault::kNotXmlMarkup;
       state_ = State::kPiTarget;
-      return Fault::kNone;
+      return OtherNode();
     case State::kPiTarget:
       // The target ends with white space or with the "?>" that ends all.
       if (IsNameChar(c)) return Fault::kNone;
@@ -519,7 +538,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
     case State::kEndStart:
     case State::kEndName:
       if (IsNameChar(c) && (state_ == State::kEndName || IsNameStart(c))) {
-        name_.Add(c);
+        EndNameByte(c);
         state_ = State::kEndName;
         return Fault::kNone;
       }
@@ -537,7 +556,7 @@ MarkupFault MarkupTokenizer::Byte(char c) {
       return Unexpected(c);
     case State::kStartName:
       if (IsNameChar(c)) {
-        element_.Add(c);
+        open_names_.push_back(c);
         return Fault::kNone;
       }
       [[fallthrough]];
@@ -559,15 +578,14 @@ MarkupFault MarkupTokenizer::Byte(char c) {
         if (++attributes_ > kMaxXmlAttributes) return Fault::kTooManyAttributes;
         if (++element_attributes_ > kMaxXmlAttributesPerElement)
           return Fault::kTooManyElementAttributes;
-        name_ = Name();
-        name_.Add(c);
+        tag_names_.push_back(c);
         state_ = State::kAttrName;
         return Fault::kNone;
       }
       return Unexpected(c);
     case State::kAttrName:
       if (IsNameChar(c)) {
-        name_.Add(c);
+        tag_names_.push_back(c);
         return Fault::kNone;
       }
       if (IsXmlSpace(c) || c == '=') {
@@ -615,9 +633,10 @@ MarkupFault MarkupTokenizer::OpenTag(char c) {
   NodeAtTop();
   if (++elements_ > kMaxXmlElements) return Fault::kTooManyElements;
   element_attributes_ = 0;
-  tag_attributes_.clear();
-  element_ = Name();
-  element_.Add(c);
+  tag_names_.clear();
+  tag_ends_.clear();
+  element_begin_ = open_names_.size();
+  open_names_.push_back(c);
   state_ = State::kStartName;
   return Fault::kNone;
 }
@@ -628,8 +647,10 @@ MarkupFault MarkupTokenizer::StartTagEnd(bool empty) {
     first_open_ = !empty;
     first_begin_ = Offset(cursor_);  // the byte after the '>'
   }
-  if (!empty) {
-    open_.push_back(element_);
+  if (empty) {
+    open_names_.resize(element_begin_);
+  } else {
+    open_.push_back(open_names_.size() - element_begin_);
     if (open_.size() > max_depth_) max_depth_ = open_.size();
     if (open_.size() > static_cast<size_t>(kMaxXmlNestingDepth))
       return Fault::kTooDeep;
@@ -639,17 +660,41 @@ MarkupFault MarkupTokenizer::StartTagEnd(bool empty) {
   return Fault::kNone;
 }
 
-// The parser refuses an element with an attribute named twice.
-MarkupFault MarkupTokenizer::AttributeNameEnd() {
-  for (const Name& earlier : tag_attributes_) {
-    if (earlier == name_) return Fault::kRepeatedAttribute;
+// A byte of the end tag's name, matched against the name of the element it
+// must close as it comes, so that the end tag's name need not be kept.
+void MarkupTokenizer::EndNameByte(char c) {
+  const size_t length = open_.back();
+  if (!end_differs_ && end_matched_ < length &&
+      open_names_[open_names_.size() - length + end_matched_] == c) {
+    ++end_matched_;
+  } else {
+    end_differs_ = true;
   }
-  tag_attributes_.push_back(name_);
+}
+
+// The parser refuses an element with an attribute named twice. A start tag
+// holds at most kMaxXmlAttributesPerElement attributes, so each name is
+// compared with a bounded number of others.
+MarkupFault MarkupTokenizer::AttributeNameEnd() {
+  const size_t begin = tag_ends_.empty() ? 0 : tag_ends_.back();
+  const size_t length = tag_names_.size() - begin;
+  const auto name = tag_names_.begin() + static_cast<std::ptrdiff_t>(begin);
+  size_t earlier = 0;
+  for (const size_t end : tag_ends_) {
+    if (end - earlier == length &&
+        std::equal(name, tag_names_.end(),
+                   tag_names_.begin() + static_cast<std::ptrdiff_t>(earlier)))
+      return Fault::kRepeatedAttribute;
+    earlier = end;
+  }
+  tag_ends_.push_back(tag_names_.size());
   return Fault::kNone;
 }
 
 MarkupFault MarkupTokenizer::EndTagEnd() {
-  if (!(name_ == open_.back())) return Fault::kMismatchedEndTag;
+  if (end_differs_ || end_matched_ != open_.back())
+    return Fault::kMismatchedEndTag;
+  open_names_.resize(open_names_.size() - open_.back());
   open_.pop_back();
   if (open_.empty() && first_open_) {
     first_open_ = false;

@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "xmldb/load_bounds.h"
@@ -56,6 +57,7 @@ enum class MarkupFault {
   kTooManyElements,
   kTooManyElementAttributes,
   kTooManyAttributes,
+  kTooManyOtherNodes,
   kUnendedCharRef,
   kEmptyCharRef,
   kLongCharRef,
@@ -140,9 +142,12 @@ class MarkupTokenizer {
   MarkupFault EndOfText();
   MarkupFault OpenTag(char c);
   MarkupFault StartTagEnd(bool empty);
+  void EndNameByte(char c);
+  void ReleaseNames();
   MarkupFault AttributeNameEnd();
   MarkupFault EndTagEnd();
   void NodeAtTop();
+  MarkupFault OtherNode();
 
   // The offset in the whole text of `at`, a byte of the piece being fed.
   unsigned long long Offset(const char* at) const {
@@ -160,26 +165,26 @@ class MarkupTokenizer {
   References refs_;
   long elements_ = 0;
   long attributes_ = 0;
+  long other_nodes_ = 0;  // comments, CDATA sections, instructions
   int element_attributes_ = 0;
-  // Names are kept as their length and a hash, so that a file of long
-  // names takes no memory of their size. Two names taken for one by their
-  // hash could only make an end tag pass for its element's, which the
-  // parser then refuses, or two attributes for one, which refuses the file:
-  // neither lets markup through.
-  struct Name {
-    uint64_t hash = 14695981039346656037u;  // FNV-1a
-    size_t length = 0;
-    void Add(char c) {
-      hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
-      ++length;
-    }
-    bool operator==(const Name& other) const {
-      return hash == other.hash && length == other.length;
-    }
-  };
-  Name element_;            // of the start tag being read
-  Name name_;               // of the end tag or the attribute being read
-  std::vector<Name> open_;  // the open elements, outermost first
+  // Names are compared byte for byte: an end tag closes only the element
+  // of exactly its name, and a start tag may not name one attribute twice,
+  // as the parser has it. The bytes kept are those of the open elements'
+  // names and of the start tag being read, so they take no more memory
+  // than the text that holds them: in pieces, which a long name never
+  // copies as it grows.
+  using NameBytes = std::deque<char>;
+  NameBytes open_names_;      // the open elements' names, then the new one
+  std::vector<size_t> open_;  // the length of each open element's name
+  size_t element_begin_ = 0;  // where the new element's name begins
+  // The end tag being read: how much of its element's name it has matched,
+  // and whether a byte differed.
+  size_t end_matched_ = 0;
+  bool end_differs_ = false;
+  // The attribute names of the start tag being read, one after another,
+  // and where each ends.
+  NameBytes tag_names_;
+  std::vector<size_t> tag_ends_;
   size_t max_depth_ = 0;
   // Where the piece being fed starts, in memory and in the whole text, and
   // the byte after the one Byte() is reading.
@@ -194,7 +199,6 @@ class MarkupTokenizer {
   bool first_closed_ = false;
   unsigned long long first_begin_ = 0;
   unsigned long long first_end_ = 0;
-  std::vector<Name> tag_attributes_;  // those of the start tag being read
 };
 
 }  // namespace orv

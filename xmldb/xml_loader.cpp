@@ -246,20 +246,28 @@ XmlLoadResult LoadXmlFileWithoutFirstElementContent(const char* device_path,
 
   // What the parser is given is the checked text with the content of the
   // first element cut out, so that its bytes are never parsed. Whatever
-  // the tokenizer accepts, the parser loads, but for nesting near the
-  // parser's own bound, which the parser counts its own way: such a text
-  // is parsed whole, and the parser decides.
+  // the tokenizer accepts, the parser loads, but for nesting beyond the
+  // parser's own bound: such a text is parsed whole, and the parser
+  // refuses it.
   size_t parsed = length;
   unsigned long long begin = 0;
   unsigned long long end = 0;
-  if (tokenizer.max_depth() + kParserNestingMargin <
-          static_cast<size_t>(TINYXML2_MAX_ELEMENT_DEPTH) &&
-      tokenizer.FirstElementContent(&begin, &end)) {
+  const bool cut = tokenizer.max_depth() + kParserNestingLevelsAboveElements <
+                       static_cast<size_t>(TINYXML2_MAX_ELEMENT_DEPTH) &&
+                   tokenizer.FirstElementContent(&begin, &end);
+  if (cut) {
     std::memmove(text.get() + begin, text.get() + end,
                  length - static_cast<size_t>(end));
     parsed = length - static_cast<size_t>(end - begin);
   }
-  return ParseResult(doc->Parse(text.get(), parsed));
+  const XmlLoadResult result = ParseResult(doc->Parse(text.get(), parsed));
+  // Should a parser ever count nesting otherwise and load a text parsed
+  // whole, the first element is still left without its content.
+  if (!cut && result == XmlLoadResult::kLoaded &&
+      doc->FirstChildElement() != nullptr) {
+    doc->FirstChildElement()->DeleteChildren();
+  }
+  return result;
 }
 
 }  // namespace orv

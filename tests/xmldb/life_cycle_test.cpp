@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fs.h"
+#include "tests/support/colliding_names.h"
 #include "tests/xmldb/xmldb_fixture.h"
 
 namespace velk::test {
@@ -182,6 +183,33 @@ TEST_F(LifeCycleTest, EditOverAPath0FileThatDoesNotLoadKeepsItAside) {
   root_.WriteFile(kPath0, "");
   ASSERT_EQ(db->EditFile(), 0);
   EXPECT_NE(root_.ReadFile(kPath0).find("<Calib_Data/>"), std::string::npos);
+}
+
+// An end tag whose name only shares its element's hash does not close it:
+// the parser refuses the file, so both edits keep it aside and neither
+// replaces it, the one that never parses the root's content included.
+TEST_F(LifeCycleTest, EditsKeepAsideAFileWhoseEndTagOnlySharesAHash) {
+  const std::string content = std::string("<Calib_Data><Disp_Modes><") +
+                              kCollidingName1 + "></" + kCollidingName2 +
+                              "></Disp_Modes></Calib_Data>";
+  const std::string kept = std::string(kPath0) + ".unreadable-1";
+  for (const bool replace_content : {false, true}) {
+    SCOPED_TRACE(replace_content ? "EditFileToReplaceContent" : "EditFile");
+    root_.WriteFile(kPath0, content);
+    log_.Clear();
+    auto db = Open();
+    ASSERT_EQ(replace_content ? db->EditFileToReplaceContent() : db->EditFile(),
+              0);
+    EXPECT_TRUE(log_.Has('I', std::string("File (") + kPath0 +
+                                  ") does not load: editing a new "
+                                  "document; a save keeps the file beside "
+                                  "it."));
+    ASSERT_EQ(db->SaveAndCloseFile(), 0);
+    EXPECT_EQ(root_.ReadFile(kept), content);
+    EXPECT_EQ(root_.ListDir(kDataDir),
+              "velk_calib_data.xml velk_calib_data.xml.unreadable-1");
+    std::remove(root_.Host(kept).c_str());
+  }
 }
 
 // What is at path 0 but not a regular file is not replaced.

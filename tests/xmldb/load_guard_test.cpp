@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "tests/support/colliding_names.h"
 #include "tests/xmldb/xmldb_fixture.h"
 #include "xmldb/load_bounds.h"
 #include "xmldb/xml_loader.h"
@@ -90,6 +91,21 @@ TEST_F(LoadGuardTest, RefusesMoreElementsThanTheBound) {
   EXPECT_FALSE(Refused());
   EXPECT_FALSE(LoadsPath0(flat(orv::kMaxXmlElements + 1)));
   EXPECT_TRUE(log_.Has('E', "refused: too many elements"));
+}
+
+// Comments, CDATA sections and instructions cost the parser a node each,
+// as elements do: a file of little else is refused beyond the bound.
+TEST_F(LoadGuardTest, RefusesMoreOtherNodesThanTheBound) {
+  auto comments = [](long count) {
+    std::string s = "<?xml version=\"1.0\"?><Calib_Data>";
+    for (long i = 1; i < count; ++i) s += "<!---->";
+    return s + "</Calib_Data>";
+  };
+  EXPECT_TRUE(LoadsPath0(comments(orv::kMaxXmlOtherNodes)));
+  EXPECT_FALSE(Refused());
+  EXPECT_FALSE(LoadsPath0(comments(orv::kMaxXmlOtherNodes + 1)));
+  EXPECT_TRUE(log_.Has(
+      'E', "refused: too many comments, CDATA sections or instructions"));
 }
 
 TEST_F(LoadGuardTest, RefusesBadNumericCharacterReferences) {
@@ -206,6 +222,23 @@ TEST_F(LoadGuardTest, RefusesAnElementWithTooManyAttributes) {
   EXPECT_FALSE(Refused());
   EXPECT_FALSE(LoadsPath0(with(100000)));
   EXPECT_TRUE(log_.Has('E', "refused: too many attributes on one element"));
+}
+
+// Two attributes whose names differ but share a hash are two attributes:
+// the file loads and reads, as it does for the parser.
+TEST_F(LoadGuardTest, LoadsAttributesWhoseNamesShareAHash) {
+  root_.WriteFile(kPath0,
+                  std::string("<Calib_Data><Disp_Modes NumModes=\"1\">"
+                              "<Mode ModeID=\"7\" NumOfFeatures=\"0\" ") +
+                      kCollidingName1 + "=\"a\" " + kCollidingName2 +
+                      "=\"b\"/></Disp_Modes></Calib_Data>");
+  EXPECT_TRUE(LoadsWrittenPath0());
+  EXPECT_FALSE(Refused());
+  auto db = Open();
+  ASSERT_EQ(db->LoadFile(), 0);
+  std::unique_ptr<orv::DispModes> modes(db->ReadModes());
+  ASSERT_NE(modes, nullptr);
+  EXPECT_EQ(modes->modes[0].mode_info.mode_id, 7);
 }
 
 // A FIFO at a candidate path is passed over at once: opening it for reading

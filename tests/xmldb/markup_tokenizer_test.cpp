@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/colliding_names.h"
+
 namespace orv {
 void PrintTo(MarkupFault fault, std::ostream* os) {
   *os << MarkupFaultText(fault);
@@ -78,6 +80,12 @@ TEST_P(MarkupTokenizerTest, SameVerdictWhereverTheTextIsCut) {
 
 const std::string kDeep = Nested(orv::kMaxXmlNestingDepth + 1);
 
+// Two names that share their length and 64-bit FNV-1a hash, and long names
+// that differ only in their last byte, cut across pieces like every case.
+const std::string kName1 = kCollidingName1;
+const std::string kName2 = kCollidingName2;
+const std::string kLong = std::string(5000, 'n');
+
 INSTANTIATE_TEST_SUITE_P(
     Accepted, MarkupTokenizerTest,
     ::testing::Values(
@@ -129,6 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
                    MarkupFault::kNone},
         MarkupCase{"attributes at the bound",
                    WithAttributes(orv::kMaxXmlAttributesPerElement),
+                   MarkupFault::kNone},
+        MarkupCase{"attributes of one hash",
+                   "<C " + kName1 + "='1' " + kName2 + "='2'/>",
+                   MarkupFault::kNone},
+        MarkupCase{"long names",
+                   "<C><" + kLong + "a " + kLong + "a='' " + kLong + "b=''>" +
+                       "<" + kLong + "/></" + kLong + "a></C>",
                    MarkupFault::kNone}));
 
 INSTANTIATE_TEST_SUITE_P(
@@ -242,6 +257,17 @@ INSTANTIATE_TEST_SUITE_P(
                    MarkupFault::kMismatchedEndTag},
         MarkupCase{"longer end tag", "<C><a></ab></C>",
                    MarkupFault::kMismatchedEndTag},
+        MarkupCase{"end tag of another name of one hash",
+                   "<C><" + kName1 + "></" + kName2 + "></C>",
+                   MarkupFault::kMismatchedEndTag},
+        MarkupCase{"end tag of another long name",
+                   "<C><" + kLong + "a></" + kLong + "b></C>",
+                   MarkupFault::kMismatchedEndTag},
+        MarkupCase{"end tag of the element before an empty one",
+                   "<C><a><bc/></bc></a></C>", MarkupFault::kMismatchedEndTag},
+        MarkupCase{"long attribute repeated",
+                   "<C " + kLong + "='1' x='' " + kLong + "='2'/>",
+                   MarkupFault::kRepeatedAttribute},
         MarkupCase{"repeated attribute", "<C a='1' b='' a='2'/>",
                    MarkupFault::kRepeatedAttribute},
         MarkupCase{"instruction in an element", "<C><?pi x?></C>",
@@ -277,7 +303,7 @@ TEST(MarkupTokenizerCountTest, CountsElementsAndAttributes) {
   EXPECT_EQ(tokenizer.attributes(), 4);
 }
 
-TEST(MarkupTokenizerCountTest, BoundsElementsAndAttributesOfTheFile) {
+TEST(MarkupTokenizerCountTest, BoundsTheNodesOfTheFile) {
   auto fault = [](const std::string& element, long count) {
     orv::MarkupTokenizer tokenizer;
     std::string text = "<C>";
@@ -298,6 +324,16 @@ TEST(MarkupTokenizerCountTest, BoundsElementsAndAttributesOfTheFile) {
   EXPECT_EQ(fault(four, orv::kMaxXmlAttributes / 4 + 1), MarkupFault::kNone);
   EXPECT_EQ(fault(four, orv::kMaxXmlAttributes / 4 + 2),
             MarkupFault::kTooManyAttributes);
+  // Comments, CDATA sections and instructions count together.
+  EXPECT_EQ(fault("<!----><![CDATA[]]>", orv::kMaxXmlOtherNodes / 2 + 1),
+            MarkupFault::kNone);
+  EXPECT_EQ(fault("<!----><![CDATA[]]>", orv::kMaxXmlOtherNodes / 2 + 2),
+            MarkupFault::kTooManyOtherNodes);
+  std::string instructions;
+  for (long i = 0; i < orv::kMaxXmlOtherNodes; ++i) instructions += "<?a?>";
+  EXPECT_EQ(FaultInPieces(instructions + "<C/>", 0), MarkupFault::kNone);
+  EXPECT_EQ(FaultInPieces(instructions + "<!----><C/>", 0),
+            MarkupFault::kTooManyOtherNodes);
 }
 
 // The content of the first element at the top level, as the tokenizer

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/colliding_names.h"
 #include "tests/xmldb/xmldb_fixture.h"
 
 namespace velk::test {
@@ -96,6 +97,16 @@ TEST_P(ReplaceEditTest, EndsAsTheFullEditDoes) {
   }
 }
 
+// The edit that replaces the root's content loads the root without
+// children, whatever the old file held and however deep it nests.
+TEST_P(ReplaceEditTest, LoadsTheRootWithoutChildren) {
+  if (GetParam().exists) root_.WriteFile(kPath0, GetParam().text);
+  auto db = Open();
+  if (db->EditFileToReplaceContent() != 0) return;
+  ASSERT_NE(db->root_node_, nullptr);
+  EXPECT_EQ(db->root_node_->FirstChild(), nullptr);
+}
+
 // The root and `depth` - 1 nested elements inside it, on both sides of
 // where the parser's own bound on nesting begins to refuse a file and of
 // where the loader stops relying on the markup check alone.
@@ -125,6 +136,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "<a b='/Calib_Data>'/>")},
         OldFile{"malformed content", InRoot("<a></b>")},
         OldFile{"refused content", InRoot("<a></a x='1'>")},
+        OldFile{"an end tag of another name of the same hash",
+                InRoot(std::string("<") + kCollidingName1 + "></" +
+                       kCollidingName2 + ">")},
         OldFile{"nul in the content",
                 std::string("<Calib_Data><a/>\0x", 18) + "</Calib_Data>"},
         OldFile{"nested well below the parser's bound", NestedTo(kBound - 20)},
