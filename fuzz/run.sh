@@ -84,8 +84,8 @@ for entry in "${targets[@]}"; do
   labels+=("$label")
 done
 
-# How far it is, every ten seconds: the time and each target's executions so
-# far (fork mode's "#EXECS: cov: ..." lines). The test command shows these
+# How far it is, every ten seconds: the time and the inputs run so far by
+# all targets (fork mode's "#EXECS: cov: ..." lines). The test command shows these
 # lines as they come.
 start=$SECONDS
 while :; do
@@ -95,15 +95,15 @@ while :; do
   done
   [ "$running" -eq 0 ] && break
   sleep 10
-  execs=""
-  for entry in "${targets[@]}"; do
-    name=${entry%%:*}
-    n=$(grep -oE '^#[0-9]+' "$run/$name.log" 2>/dev/null | tail -n 1 || true)
-    execs+=" $name ${n:-#0}"
+  execs=0
+  for label in "${labels[@]}"; do
+    n=$(grep -oE '^#[0-9]+' "$run/$label.log" 2>/dev/null | tail -n 1 || true)
+    n=${n#\#}
+    execs=$((execs + ${n:-0}))
   done
   elapsed=$((SECONDS - start))
   [ "$elapsed" -gt "$seconds" ] && elapsed=$seconds
-  echo "progress: fuzzing ${elapsed} s of ${seconds} s, ${running} of ${#targets[@]} targets running; executions:${execs}"
+  echo "progress: fuzzing ${elapsed} s of ${seconds} s, ${running} of ${#labels[@]} targets running, ${execs} inputs run"
 done
 
 status=0
