@@ -592,6 +592,51 @@ TEST_F(VelkcalTest, DryRunSaysWhenTheRealSaveCouldNotBeWritten) {
   EXPECT_EQ(root_.ReadFile(kUser), before);
 }
 
+// A writable user file in a directory its user may not write: the save
+// writes its new file in that directory, so the real run fails, and the dry
+// run must say so rather than report the change.
+TEST_F(VelkcalTest, DryRunSaysWhenTheUserFilesDirectoryIsNotWritable) {
+  constexpr int kUserId = 1000;
+  const std::string file = Host(kUser);
+  const std::string dir = std::filesystem::path(file).parent_path().string();
+  const bool root = ::geteuid() == 0;
+  // As root the directory stays root's; another user must reach the tree.
+  if (root) {
+    ASSERT_EQ(::chmod(root_.dir().c_str(), 0755), 0);
+  }
+  ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+  const std::string before = root_.ReadFile(kUser);
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.end(), {"--root", root_.dir()});
+    return root ? velk::test::RunProgramAs(kUserId, kUserId, VELKCAL_PATH, args)
+                : velk::test::RunProgram(VELKCAL_PATH, args);
+  };
+  const std::string dir_device =
+      std::filesystem::path(kUser).parent_path().string();
+  const std::vector<std::vector<std::string>> changes = {
+      {"user", "rename", "--panel", "demo", "2000", "Warm"},
+      {"user", "save", "--panel", "demo", "--mode", "1", "--name", "Copy"}};
+  for (std::vector<std::string> args : changes) {
+    SCOPED_TRACE(args[1]);
+    RunResult real = run(args);
+    ASSERT_NE(real.status, 125) << "cannot run as user " << kUserId;
+    EXPECT_EQ(real.status, 1) << real.err;
+    args.push_back("--dry-run");
+    RunResult dry = run(args);
+    EXPECT_EQ(dry.status, 1) << dry.out;
+    EXPECT_EQ(dry.out, "");
+    EXPECT_EQ(dry.err, std::string("velkcal: ") + kUser +
+                           ": the real run would fail: the directory " +
+                           dir_device +
+                           " is not writable by this user (a save writes a "
+                           "new file there and renames it over the old one); "
+                           "nothing written\n");
+  }
+  EXPECT_EQ(root_.ReadFile(kUser), before);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+}
+
 TEST_F(VelkcalTest, SaveCreatesAMissingUserFile) {
   fs::remove(Host(kUser));
   RunResult save = Run({"user", "save", "--panel", "demo", "--mode", "2",
