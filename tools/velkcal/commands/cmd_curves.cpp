@@ -305,8 +305,11 @@ int RunImport(Session& session) {
   std::string what =
       found.Title() + " with its " + options.kind.name + " from " + file +
       " (" + std::to_string(rows.input.size()) + " rows" +
-      (fitted.resampled ? " resampled to " + std::to_string(n) + " entries"
-                        : "") +
+      (fitted.resampled
+           ? std::string(rows.input.size() == n ? " at other inputs, resampled"
+                                                : " resampled") +
+                 " to " + std::to_string(n) + " entries"
+           : "") +
       "; " + std::to_string(changed) + " of " + std::to_string(3 * n) +
       " codes differ)";
   Json details = Json::object();
