@@ -372,9 +372,10 @@ std::vector<const Command*> CurvesCommands() {
        details +
            "\n\nThe new mode is a copy of --mode with the table replaced: "
            "resampled to\nthe mode's entry count when the file has another "
-           "number of rows (a file\ncoarser than the table is warned "
-           "about), rounded to codes. A file that\ncannot mean this table "
-           "is refused and nothing is saved: values outside 0\nto 1 in a "
+           "number of rows or rows\nat other inputs than the entries' (a "
+           "file coarser than the table is\nwarned about), rounded to codes. "
+           "A\nfile that cannot mean this table "
+           "is refused and nothing is saved: values outside\n0 to 1 in a "
            "normalised file or outside the code range in a raw one,\n"
            "fractions in a raw file, a CODE_RANGE, FEATURE_TYPE or "
            "description naming\nthe other table, inputs that do not run "
