@@ -1652,15 +1652,21 @@ TEST_F(VelkcalTest, RemovingTheDefaultModeWarns) {
             "default ID'\n");
 }
 
+// The real run and its dry run give the same reason.
 TEST_F(VelkcalTest, SaveSaysWhyTheUserFileCannotBeWritten) {
   fs::remove_all(Host("/data/vendor/display"));
-  RunResult r =
-      Run({"user", "save", "--panel", "demo", "--mode", "1", "--name", "x"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("the directory /data/vendor/display does not exist "
-                       "(the library creates no directories)"),
-            std::string::npos)
-      << r.err;
+  for (const char* dry : {"", "--dry-run"}) {
+    SCOPED_TRACE(dry);
+    std::vector<std::string> args = {"user",   "save", "--panel", "demo",
+                                     "--mode", "1",    "--name",  "x"};
+    if (*dry) args.push_back(dry);
+    RunResult r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the directory /data/vendor/display does not exist "
+                         "(the library creates no directories)"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 // A folder or file this process may not write, and a full disk: each is

@@ -226,7 +226,13 @@ class Change {
     std::string target;
     const int unresolved = velk::platform::ResolvePath(edit.c_str(), &target);
     if (unresolved != 0) {
-      std::string problem = velk::platform::ResolutionProblem(edit.c_str());
+      // A missing directory is said as the real run says it.
+      std::string problem = WriteObstacle(edit);
+      if (!problem.empty()) {
+        Fail(edit, "the real run would fail: " + problem + "; nothing written");
+        return false;
+      }
+      problem = velk::platform::ResolutionProblem(edit.c_str());
       Fail(edit, "cannot be written: " +
                      (problem.empty() ? std::strerror(unresolved) : problem));
       return false;
