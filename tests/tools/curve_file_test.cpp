@@ -407,12 +407,31 @@ TEST(CurveFit, ResamplesRoundsAndClamps) {
   t = velkcal::FitToTable(rows, 5, 100);
   EXPECT_EQ(t.channels[0], (std::vector<uint32_t>{20, 20, 40, 60, 60}));
 
-  // Taken row by row when the counts agree, even at uneven inputs.
-  rows.input = {0.0, 0.9};
-  for (auto& out : rows.output) out = {1.4, 1.6};
-  t = velkcal::FitToTable(rows, 2, 100);
+  // Taken row by row when the counts agree and the rows lie at the
+  // entries' inputs, up to the six decimals of a written file.
+  rows.input = {0.0, 0.500001, 1.0};
+  for (auto& out : rows.output) out = {1.4, 50.4, 99.6};
+  t = velkcal::FitToTable(rows, 3, 100);
   EXPECT_FALSE(t.resampled);
-  EXPECT_EQ(t.channels[0], (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(t.channels[0], (std::vector<uint32_t>{1, 50, 100}));
+
+  // As many rows as entries at other inputs (a measurement with its own
+  // steps) are resampled: the value at 0.25 does not become entry 1's at
+  // 0.5, which lies two thirds of the way from 50 at 0.25 to 100 at 1.
+  rows.input = {0.0, 0.25, 1.0};
+  for (auto& out : rows.output) out = {0, 50, 100};
+  t = velkcal::FitToTable(rows, 3, 100);
+  EXPECT_TRUE(t.resampled);
+  EXPECT_EQ(t.channels[0], (std::vector<uint32_t>{0, 67, 100}));
+
+  // Inputs that stop short are held beyond their end, whatever the count.
+  rows.input = {0.0, 0.5};
+  for (auto& out : rows.output) out = {10, 90};
+  t = velkcal::FitToTable(rows, 2, 100);
+  EXPECT_TRUE(t.resampled);
+  EXPECT_EQ(t.channels[0], (std::vector<uint32_t>{10, 90}));
+  t = velkcal::FitToTable(rows, 3, 100);
+  EXPECT_EQ(t.channels[0], (std::vector<uint32_t>{10, 90, 90}));
 }
 
 TEST(CurveFit, FindsTheFirstFallOfEachChannel) {

@@ -670,20 +670,36 @@ INSTANTIATE_TEST_SUITE_P(User, RefusedTest, ::testing::ValuesIn(kRefusedCases),
                            return std::string(info.param.name);
                          });
 
-// A dry run says when the real run could not write the user file: here a
-// read-only file in a directory its user may write, as a user other than
-// root (whom permission bits do not stop). The real run fails the same way.
+// A dry run says when the real run could not write the user file: a
+// read-only file in a directory its user may write, and a writable file in
+// a directory its user may not write (the save writes its new file there),
+// as a user other than root (whom permission bits do not stop). The real run
+// fails the same way.
 TEST_F(VelkcalTest, DryRunSaysWhenTheRealSaveCouldNotBeWritten) {
   constexpr int kUserId = 1000;
   const std::string file = Host(kUser);
   const std::string dir = std::filesystem::path(file).parent_path().string();
+  const std::string dir_device =
+      std::filesystem::path(kUser).parent_path().string();
   const bool root = ::geteuid() == 0;
+  // Another user must reach the tree.
   if (root) {
-    // Another user must reach the tree and own the directory.
     ASSERT_EQ(::chmod(root_.dir().c_str(), 0755), 0);
-    ASSERT_EQ(::chown(dir.c_str(), kUserId, kUserId), 0);
   }
-  ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+  const struct {
+    const char* name;
+    int dir_owner;  // when run as root
+    mode_t dir_mode;
+    mode_t file_mode;
+    std::string obstacle;
+  } cases[] = {
+      {"read-only file", kUserId, 0755, 0444,
+       std::string("the file ") + kUser + " is not writable by this user"},
+      {"read-only directory", 0, 0555, 0666,
+       "the directory " + dir_device +
+           " is not writable by this user (a save writes a new file there "
+           "and renames it over the old one)"},
+  };
   const std::string before = root_.ReadFile(kUser);
   auto run = [&](std::vector<std::string> args) {
     args.insert(args.end(), {"--root", root_.dir()});
@@ -693,20 +709,29 @@ TEST_F(VelkcalTest, DryRunSaysWhenTheRealSaveCouldNotBeWritten) {
   const std::vector<std::vector<std::string>> changes = {
       {"user", "rename", "--panel", "demo", "2000", "Warm"},
       {"user", "save", "--panel", "demo", "--mode", "1", "--name", "Copy"}};
-  for (std::vector<std::string> args : changes) {
-    SCOPED_TRACE(args[1]);
-    RunResult real = run(args);
-    ASSERT_NE(real.status, 125) << "cannot run as user " << kUserId;
-    EXPECT_EQ(real.status, 1) << real.err;
-    args.push_back("--dry-run");
-    RunResult dry = run(args);
-    EXPECT_EQ(dry.status, 1) << dry.out;
-    EXPECT_EQ(dry.out, "");
-    EXPECT_EQ(dry.err, std::string("velkcal: ") + kUser +
-                           ": the real run would fail: the file " + kUser +
-                           " is not writable by this user; nothing written\n");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (root) {
+      ASSERT_EQ(::chown(dir.c_str(), c.dir_owner, c.dir_owner), 0);
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), c.dir_mode), 0);
+    ASSERT_EQ(::chmod(file.c_str(), c.file_mode), 0);
+    for (std::vector<std::string> args : changes) {
+      SCOPED_TRACE(args[1]);
+      RunResult real = run(args);
+      ASSERT_NE(real.status, 125) << "cannot run as user " << kUserId;
+      EXPECT_EQ(real.status, 1) << real.err;
+      args.push_back("--dry-run");
+      RunResult dry = run(args);
+      EXPECT_EQ(dry.status, 1) << dry.out;
+      EXPECT_EQ(dry.out, "");
+      EXPECT_EQ(dry.err, std::string("velkcal: ") + kUser +
+                             ": the real run would fail: " + c.obstacle +
+                             "; nothing written\n");
+    }
+    EXPECT_EQ(root_.ReadFile(kUser), before);
   }
-  EXPECT_EQ(root_.ReadFile(kUser), before);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
 }
 
 TEST_F(VelkcalTest, SaveCreatesAMissingUserFile) {
@@ -1724,15 +1749,21 @@ TEST_F(VelkcalTest, RemovingTheDefaultModeWarns) {
             "default ID'\n");
 }
 
+// The real run and its dry run give the same reason.
 TEST_F(VelkcalTest, SaveSaysWhyTheUserFileCannotBeWritten) {
   fs::remove_all(Host("/data/vendor/display"));
-  RunResult r =
-      Run({"user", "save", "--panel", "demo", "--mode", "1", "--name", "x"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("the directory /data/vendor/display does not exist "
-                       "(the library creates no directories)"),
-            std::string::npos)
-      << r.err;
+  for (const char* dry : {"", "--dry-run"}) {
+    SCOPED_TRACE(dry);
+    std::vector<std::string> args = {"user",   "save", "--panel", "demo",
+                                     "--mode", "1",    "--name",  "x"};
+    if (*dry) args.push_back(dry);
+    RunResult r = Run(args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("the directory /data/vendor/display does not exist "
+                         "(the library creates no directories)"),
+              std::string::npos)
+        << r.err;
+  }
 }
 
 // A folder or file this process may not write, and a full disk: each is

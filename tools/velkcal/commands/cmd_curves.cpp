@@ -305,8 +305,11 @@ int RunImport(Session& session) {
   std::string what =
       found.Title() + " with its " + options.kind.name + " from " + file +
       " (" + std::to_string(rows.input.size()) + " rows" +
-      (fitted.resampled ? " resampled to " + std::to_string(n) + " entries"
-                        : "") +
+      (fitted.resampled
+           ? std::string(rows.input.size() == n ? " at other inputs, resampled"
+                                                : " resampled") +
+                 " to " + std::to_string(n) + " entries"
+           : "") +
       "; " + std::to_string(changed) + " of " + std::to_string(3 * n) +
       " codes differ)";
   Json details = Json::object();
@@ -366,22 +369,23 @@ std::vector<const Command*> CurvesCommands() {
       {"curves import",
        "FILE",
        "save a mode with a table read from CSV or CAL text as a new app mode",
-       details +
-           "\n\nThe new mode is a copy of --mode with the table replaced: "
-           "resampled to\nthe mode's entry count when the file has another "
-           "number of rows (a file\ncoarser than the table is warned "
-           "about), rounded to codes. A file that\ncannot mean this table "
-           "is refused and nothing is saved: values outside 0\nto 1 in a "
-           "normalised file or outside the code range in a raw one,\n"
-           "fractions in a raw file, a CODE_RANGE, FEATURE_TYPE or "
-           "description naming\nthe other table, inputs that do not run "
-           "from 0 to 1, a peak below half\nthe code range. --force saves "
-           "it all the same (clamped, rounded, held flat)\nand warns. CAL is "
-           "normalised; a CSV header \"index\" means raw codes, \"input\"\n"
-           "values from 0 to 1; else the data decides, and --raw or "
-           "--normalised where\nit cannot. A channel that falls is warned "
-           "about. The mode is saved through\nthe user storage, as `user "
-           "save` does.",
+       details + "\n\nThe new mode is a copy of --mode with the table "
+                 "replaced: resampled to the\nmode's entry count when the "
+                 "file has another number of rows or rows at\nother inputs "
+                 "than the entries' (a file coarser than the table is "
+                 "warned\nabout), rounded to codes. A file that cannot mean "
+                 "this table is refused\nand nothing is saved: values "
+                 "outside 0 to 1 in a normalised file or\noutside the code "
+                 "range in a raw one, fractions in a raw file, "
+                 "a\nCODE_RANGE, FEATURE_TYPE or description naming the "
+                 "other table, inputs\nthat do not run from 0 to 1, a peak "
+                 "below half the code range. --force\nsaves it all the same "
+                 "(clamped, rounded, held flat) and warns. CAL "
+                 "is\nnormalised; a CSV header \"index\" means raw codes, "
+                 "\"input\" values from 0 to\n1; else the data decides, and "
+                 "--raw or --normalised where it cannot. A\nchannel that "
+                 "falls is warned about. The mode is saved through the "
+                 "user\nstorage, as `user save` does.",
        {RootOption(),
         PanelOption(),
         {"mode", 0, "ID", "the mode to copy"},

@@ -44,9 +44,9 @@ std::string WriteObstacle(const std::string& device_path) {
 
 // What would stop the real save that a dry run stood in for, beyond what
 // the storage itself refuses: the directory as WriteObstacle sees it, the
-// file not writable by this process, or too little room on its file system
-// for the new file of `new_size` bytes (written beside the old one before
-// it replaces it). "" when nothing does.
+// file or its directory not writable by this process, or too little room on
+// its file system for the new file of `new_size` bytes (written beside the
+// old one before it replaces it). "" when nothing does.
 std::string DryRunObstacle(const std::string& device_path, uintmax_t new_size) {
   std::string obstacle = WriteObstacle(device_path);
   if (!obstacle.empty()) return obstacle;
@@ -63,6 +63,15 @@ std::string DryRunObstacle(const std::string& device_path, uintmax_t new_size) {
     return "the file " + device_path + " is not writable by this user";
   }
   const std::string dir = std::filesystem::path(host).parent_path().string();
+  // The save writes a new file beside the old one and renames it over it,
+  // so a writable file in a directory this process may not write still
+  // fails.
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    return "the directory " +
+           std::filesystem::path(target).parent_path().string() +
+           " is not writable by this user (a save writes a new file there "
+           "and renames it over the old one)";
+  }
   struct statvfs fs;
   if (::statvfs(dir.c_str(), &fs) == 0) {
     const uintmax_t room = static_cast<uintmax_t>(fs.f_bavail) * fs.f_frsize;
@@ -92,7 +101,14 @@ bool MakeScratch(const std::string& panel, const TempDir& scratch,
   std::string target;
   const int unresolved = velk::platform::ResolvePath(edit.c_str(), &target);
   if (unresolved != 0) {
-    std::string problem = velk::platform::ResolutionProblem(edit.c_str());
+    // A missing directory is said as the real run says it.
+    std::string problem = WriteObstacle(edit);
+    if (!problem.empty()) {
+      *refusal = {edit,
+                  "the real run would fail: " + problem + "; nothing written"};
+      return false;
+    }
+    problem = velk::platform::ResolutionProblem(edit.c_str());
     *refusal = {edit,
                 "cannot be written: " +
                     (problem.empty() ? std::strerror(unresolved) : problem)};

@@ -35,13 +35,30 @@ uint32_t Code(double v, uint32_t range, size_t* clamped) {
   return static_cast<uint32_t>(r);
 }
 
+// Whether row i lies at the input of entry i, i / (entries - 1), up to the
+// six decimals a written file gives its inputs: only then may the rows be
+// taken as the entries one by one. Rows as many as the entries at other
+// inputs (a measurement spaced by its own steps) are resampled like any
+// other count, or each value would land at an input the file does not give.
+bool RowsAtEntries(const std::vector<double>& input, size_t entries) {
+  if (input.size() != entries) return false;
+  constexpr double kTolerance = 1e-5;
+  for (size_t i = 0; i < entries; ++i) {
+    const double x =
+        entries > 1 ? static_cast<double>(i) / static_cast<double>(entries - 1)
+                    : 0.0;
+    if (!(std::fabs(input[i] - x) <= kTolerance)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 FittedTable FitToTable(const CurveRows& rows, size_t entries,
                        uint32_t code_range) {
   FittedTable table;
   const size_t n = rows.input.size();
-  table.resampled = n != entries;
+  table.resampled = !RowsAtEntries(rows.input, entries);
   if (n == 0) return table;
   for (int c = 0; c < 3; ++c) {
     size_t hi = 1;

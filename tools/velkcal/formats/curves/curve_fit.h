@@ -14,12 +14,13 @@ namespace velkcal {
 
 struct FittedTable {
   std::vector<uint32_t> channels[3];
-  bool resampled = false;  // the file had another number of rows
+  bool resampled = false;  // the rows were not the entries one by one
   size_t clamped = 0;      // values moved into 0 to the code range
 };
 
 // The rows as a table of `entries` entries: taken row by row when the
-// counts agree, else linearly interpolated at the inputs i / (entries - 1)
+// counts agree and each row lies at its entry's input, else linearly
+// interpolated at the inputs i / (entries - 1)
 // (ends held beyond the file's first and last input); each value rounded
 // to the nearest code and clamped to 0 to `code_range`.
 FittedTable FitToTable(const CurveRows& rows, size_t entries,
