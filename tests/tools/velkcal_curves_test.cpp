@@ -364,6 +364,12 @@ TEST_F(CurvesTest, RefusesWhatItCannotUse) {
         "-o", "-"},
        2,
        ""},
+      // A range below the table's codes would write a file that does not
+      // read back.
+      {{"curves", "export", "--mode", "2", "--table", "gc", "--range", "255",
+        "-o", File("low.csv")},
+       1,
+       ""},
   };
   const std::string before = root_.ReadFile(velk::test::kExampleUser);
   for (const Case& c : cases) {
@@ -378,6 +384,7 @@ TEST_F(CurvesTest, RefusesWhatItCannotUse) {
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(root_.ReadFile(velk::test::kExampleUser), before);
+  EXPECT_FALSE(std::ifstream(File("low.csv")).good());
 }
 
 }  // namespace

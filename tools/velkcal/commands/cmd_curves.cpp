@@ -1,6 +1,7 @@
 // velkcal curves export|import: a mode's inverse-gamma or gamma table out to
 // CSV or CAL text, and such a file back in as a new app mode, so that curves
 // measured and fitted with other tools never need hand-edited hex.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -141,16 +142,24 @@ int RunExport(Session& session) {
   if (UsableTable(found, options.kind, &table) == nullptr) return kExitFinding;
 
   size_t above = 0;
+  uint32_t highest = 0;
   for (const std::vector<uint32_t>& channel : table.channels) {
-    for (uint32_t v : channel) above += v > options.code_range ? 1 : 0;
+    for (uint32_t v : channel) {
+      above += v > options.code_range ? 1 : 0;
+      highest = std::max(highest, v);
+    }
+  }
+  // Such a file would not read back: its outputs run past 1, and the
+  // import refuses them.
+  if (above > 0) {
+    return Fail(*out, std::to_string(above) +
+                          " codes of the table are above the code range " +
+                          std::to_string(options.code_range) +
+                          " (--range), up to " + std::to_string(highest) +
+                          "; give a range of at least " +
+                          std::to_string(highest) + ": nothing written");
   }
   std::vector<std::string> warnings;
-  if (above > 0) {
-    Warn(session, *out,
-         std::to_string(above) + " codes are above the code range " +
-             std::to_string(options.code_range) + " (--range)",
-         &warnings);
-  }
   CurveHeader header;
   const size_t n = table.channels[0].size();
   header.description = PanelSubject(session.panel()) + ", " + found.Title() +
