@@ -213,21 +213,30 @@ TEST_F(ReportTest, SummarisesAndLinksEveryMode) {
   const size_t summary = html.find("<h2 id=\"summary\">Summary</h2>");
   ASSERT_NE(summary, std::string::npos);
   EXPECT_LT(summary, html.find("<h2 id=\"files\">"));
-  for (const char* said :
-       {"generic file: 0 errors, 3 warnings",
-        "merging off: 5 colour modes listed; 3 display modes dropped",
-        "4 colour modes the same, 1 changed, 0 removed, 0 added; generic "
-        "file: 4 modes the same, 1 changed, 1 renamed, 0 removed, 0 added",
-        "href=\"#change-generic-4\">generic mode 4 &quot;Play&quot;: renamed",
-        "href=\"#change-generic-1\">generic mode 1 &quot;sRGB&quot;: changed",
-        // The old and new tables, overlaid and subtracted.
-        "generic mode 1 &quot;sRGB&quot;: new, with the old dashed",
-        "generic mode 1 &quot;sRGB&quot;: new minus old",
-        // And the colour mode it gives, as the service hands its tables over.
-        "&quot;standard&quot;, SDR: new, with the old dashed",
-        "&quot;standard&quot;, SDR: new minus old",
-        ">R (c0): largest +4025 at entry 40<",
-        ">reference: power law, exponent 2.2<"}) {
+  for (
+      const std::string& said : std::vector<std::string>{
+          "generic file: 0 errors, 3 warnings",
+          "merging off: 5 colour modes listed; 3 display modes dropped",
+          // Which colour modes were compared: a broken merge shows only
+          // merged.
+          "Changes since " + old_.dir() +
+              ", merging off: 4 colour modes the "
+              "same, 1 changed, 0 removed, 0 added; generic file: 4 modes the "
+              "same, "
+              "1 changed, 1 renamed, 0 removed, 0 added",
+          "<p>merging off: 4 colour modes the same, 1 changed",
+          // A rename names the new name too, as the diff does.
+          "href=\"#change-generic-4\">generic mode 4 &quot;Play&quot; -&gt; "
+          "&quot;Game&quot;: renamed",
+          "href=\"#change-generic-1\">generic mode 1 &quot;sRGB&quot;: changed",
+          // The old and new tables, overlaid and subtracted.
+          "generic mode 1 &quot;sRGB&quot;: new, with the old dashed",
+          "generic mode 1 &quot;sRGB&quot;: new minus old",
+          // And the colour mode it gives, as the service hands its tables over.
+          "&quot;standard&quot;, SDR: new, with the old dashed",
+          "&quot;standard&quot;, SDR: new minus old",
+          ">R (c0): largest +4025 at entry 40<",
+          ">reference: power law, exponent 2.2<"}) {
     EXPECT_NE(html.find(said), std::string::npos) << said;
   }
   // The contents links every colour mode (five with merging off, five on)
