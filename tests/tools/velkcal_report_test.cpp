@@ -302,6 +302,28 @@ TEST_F(ReportTest, AFileTheServiceSkipsIsAFindingOnThePage) {
             std::string::npos);
 }
 
+// The old tree's files are not this panel's findings, but one it cannot
+// read shows on the page only as every mode added: it is said, named by
+// its tree.
+TEST_F(ReportTest, SaysWhichFileOfTheOldTreeItSkips) {
+  old_.WriteFile(velk::test::kExampleGeneric,
+                 "<Calib_Data>\n  <Disp_Modes NumModes=\"1\">\n");
+  const std::string page = std::string(VELK_ARTEFACT_DIR) + "/old_skipped.html";
+  const std::string said = old_.dir() + ": " + velk::test::kExampleGeneric +
+                           ": the service skips this file: line 2";
+  RunResult r =
+      Run({"report", "--panel", "demo", "--against", old_.dir(), "-o", page});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("velkcal: warning: " + said), std::string::npos)
+      << r.err;
+  RunResult json = Run({"report", "--panel", "demo", "--against", old_.dir(),
+                        "--json", "-o", page});
+  const auto doc = velk::test::ValidJson({"report"}, json.out);
+  ASSERT_EQ(doc["warnings"].size(), 1u) << json.out;
+  EXPECT_EQ(doc["warnings"][0].get<std::string>().rfind(said, 0), 0u)
+      << json.out;
+}
+
 TEST_F(ReportTest, RefusesWhatItCannotDo) {
   EXPECT_EQ(Run({"report", "--panel", "demo"}).status, 2);
   RunResult none = Run({"report", "--panel", "nosuch", "-o", "-"});

@@ -23,9 +23,9 @@ int LoadPanelModel(Session& session, const ModelOptions& options,
   return kExitOk;
 }
 
-void PrintWarnings(const PanelModel& model) {
+void PrintWarnings(const PanelModel& model, const std::string& tree) {
   for (const std::string& w : model.warnings) {
-    std::string line = "velkcal: warning: " + w;
+    std::string line = "velkcal: warning: " + tree + w;
     for (char& c : line) {
       if (c == '\n' || c == '\r') c = ' ';
     }
@@ -33,6 +33,10 @@ void PrintWarnings(const PanelModel& model) {
   }
 }
 
-Json WarningsJson(const PanelModel& model) { return Json(model.warnings); }
+Json WarningsJson(const PanelModel& model, const std::string& tree) {
+  Json lines = Json::array();
+  for (const std::string& w : model.warnings) lines.push_back(tree + w);
+  return lines;
+}
 
 }  // namespace velkcal
