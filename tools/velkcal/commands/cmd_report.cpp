@@ -165,7 +165,7 @@ const Command& ReportCommand() {
        "('-' is standard output), not under --root. As with modes, a file the\n"
        "service skips is a finding (exit status 1), on the page and on "
        "standard\n"
-       "error.",
+       "error; one of the tree OLD is warned about, named by its tree.",
        {RootOption(),
         PanelOption(),
         {"combine", 0, "",
