@@ -213,21 +213,30 @@ TEST_F(ReportTest, SummarisesAndLinksEveryMode) {
   const size_t summary = html.find("<h2 id=\"summary\">Summary</h2>");
   ASSERT_NE(summary, std::string::npos);
   EXPECT_LT(summary, html.find("<h2 id=\"files\">"));
-  for (const char* said :
-       {"generic file: 0 errors, 3 warnings",
-        "merging off: 5 colour modes listed; 3 display modes dropped",
-        "4 colour modes the same, 1 changed, 0 removed, 0 added; generic "
-        "file: 4 modes the same, 1 changed, 1 renamed, 0 removed, 0 added",
-        "href=\"#change-generic-4\">generic mode 4 &quot;Play&quot;: renamed",
-        "href=\"#change-generic-1\">generic mode 1 &quot;sRGB&quot;: changed",
-        // The old and new tables, overlaid and subtracted.
-        "generic mode 1 &quot;sRGB&quot;: new, with the old dashed",
-        "generic mode 1 &quot;sRGB&quot;: new minus old",
-        // And the colour mode it gives, as the service hands its tables over.
-        "&quot;standard&quot;, SDR: new, with the old dashed",
-        "&quot;standard&quot;, SDR: new minus old",
-        ">R (c0): largest +4025 at entry 40<",
-        ">reference: power law, exponent 2.2<"}) {
+  for (
+      const std::string& said : std::vector<std::string>{
+          "generic file: 0 errors, 3 warnings",
+          "merging off: 5 colour modes listed; 3 display modes dropped",
+          // Which colour modes were compared: a broken merge shows only
+          // merged.
+          "Changes since " + old_.dir() +
+              ", merging off: 4 colour modes the "
+              "same, 1 changed, 0 removed, 0 added; generic file: 4 modes the "
+              "same, "
+              "1 changed, 1 renamed, 0 removed, 0 added",
+          "<p>merging off: 4 colour modes the same, 1 changed",
+          // A rename names the new name too, as the diff does.
+          "href=\"#change-generic-4\">generic mode 4 &quot;Play&quot; -&gt; "
+          "&quot;Game&quot;: renamed",
+          "href=\"#change-generic-1\">generic mode 1 &quot;sRGB&quot;: changed",
+          // The old and new tables, overlaid and subtracted.
+          "generic mode 1 &quot;sRGB&quot;: new, with the old dashed",
+          "generic mode 1 &quot;sRGB&quot;: new minus old",
+          // And the colour mode it gives, as the service hands its tables over.
+          "&quot;standard&quot;, SDR: new, with the old dashed",
+          "&quot;standard&quot;, SDR: new minus old",
+          ">R (c0): largest +4025 at entry 40<",
+          ">reference: power law, exponent 2.2<"}) {
     EXPECT_NE(html.find(said), std::string::npos) << said;
   }
   // The contents links every colour mode (five with merging off, five on)
@@ -291,6 +300,28 @@ TEST_F(ReportTest, AFileTheServiceSkipsIsAFindingOnThePage) {
   EXPECT_NE(html.find("the service skips this file: line 2: not well-formed "
                       "XML"),
             std::string::npos);
+}
+
+// The old tree's files are not this panel's findings, but one it cannot
+// read shows on the page only as every mode added: it is said, named by
+// its tree.
+TEST_F(ReportTest, SaysWhichFileOfTheOldTreeItSkips) {
+  old_.WriteFile(velk::test::kExampleGeneric,
+                 "<Calib_Data>\n  <Disp_Modes NumModes=\"1\">\n");
+  const std::string page = std::string(VELK_ARTEFACT_DIR) + "/old_skipped.html";
+  const std::string said = old_.dir() + ": " + velk::test::kExampleGeneric +
+                           ": the service skips this file: line 2";
+  RunResult r =
+      Run({"report", "--panel", "demo", "--against", old_.dir(), "-o", page});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("velkcal: warning: " + said), std::string::npos)
+      << r.err;
+  RunResult json = Run({"report", "--panel", "demo", "--against", old_.dir(),
+                        "--json", "-o", page});
+  const auto doc = velk::test::ValidJson({"report"}, json.out);
+  ASSERT_EQ(doc["warnings"].size(), 1u) << json.out;
+  EXPECT_EQ(doc["warnings"][0].get<std::string>().rfind(said, 0), 0u)
+      << json.out;
 }
 
 TEST_F(ReportTest, RefusesWhatItCannotDo) {

@@ -966,6 +966,35 @@ TEST_F(VelkcalTest, PlotSaysWhatATableCannotShow) {
   }
 }
 
+// SVG text neither wraps nor shrinks: a heading with a long name is cut to
+// the charts' width at a character, so that its start, which says what is
+// drawn, stays in view.
+TEST_F(VelkcalTest, PlotCutsALongHeadingToTheCharts) {
+  // 155 characters in 250 bytes: the readers keep 255 bytes.
+  std::string name(60, 'x');
+  for (int i = 0; i < 95; ++i) name += "\xC3\xA9";  // U+00E9, two bytes
+  root_.WriteFile("/vendor/etc/velk_calib_data_t.xml",
+                  CalibrationXml({ModeXml(0, name.c_str(), "",
+                                          TableFeature(7, false, {0, 4095}) +
+                                              TableFeature(8, false, {0, 1023}),
+                                          2)}));
+  RunResult r = Run({"plot", "--panel", "t", "--mode", "0", "-o", "-"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string start = " font-size=\"15\">t: generic mode 0 &quot;";
+  const size_t at = r.out.find(start);
+  ASSERT_NE(at, std::string::npos) << r.out.substr(0, 600);
+  const size_t from = at + start.size();
+  const std::string heading = r.out.substr(from, r.out.find('<', from) - from);
+  // Cut within the name, after a whole character, and said so.
+  ASSERT_GE(heading.size(), 5u);
+  EXPECT_EQ(heading.substr(heading.size() - 3), "\xE2\x80\xA6");
+  EXPECT_EQ(heading.substr(heading.size() - 5, 2), "\xC3\xA9");
+  // At most 0.6 em a character across the 1500 pixels of the three charts.
+  size_t characters = 0;
+  for (unsigned char c : heading) characters += (c & 0xC0) != 0x80;
+  EXPECT_LE(characters + 19, (1500 - 24) / 9u) << heading;
+}
+
 TEST_F(VelkcalTest, PlotRefusesAModeWithoutTables) {
   root_.WriteFile("/vendor/etc/velk_calib_data_t.xml",
                   CalibrationXml({ModeXml(0, "Bare", "", "", 0)}));

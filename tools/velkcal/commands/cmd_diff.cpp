@@ -186,13 +186,10 @@ int RunPanelDiff(Session& session) {
   const PanelDelta delta = ComparePanelModels(models[0], models[1]);
   Json warnings = Json::array();
   for (int i = 0; i < 2; ++i) {
-    for (const std::string& w : models[i].warnings) {
-      const std::string line = roots[static_cast<size_t>(i)] + ": " + w;
-      warnings.push_back(line);
-      if (!session.json()) {
-        std::fprintf(stderr, "velkcal: warning: %s\n", line.c_str());
-      }
-    }
+    const std::string tree = roots[static_cast<size_t>(i)] + ": ";
+    const Json lines = WarningsJson(models[i], tree);
+    warnings.insert(warnings.end(), lines.begin(), lines.end());
+    if (!session.json()) PrintWarnings(models[i], tree);
   }
   if (session.json()) {
     Json doc = JsonDocument("diff");

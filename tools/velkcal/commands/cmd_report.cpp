@@ -103,10 +103,18 @@ int RunReport(Session& session) {
     doc["merging"] = combine;
     doc["against"] = old_root != nullptr ? Json(*old_root) : Json(nullptr);
     doc["gamma"] = gamma > 0 ? Json(gamma) : Json(nullptr);
-    doc["warnings"] = WarningsJson(combine ? on : off);
+    Json warnings = WarningsJson(combine ? on : off);
+    // The old tree's own, named by it: a file it cannot read shows on the
+    // page only as all of its modes added.
+    if (old_root != nullptr) {
+      const Json lines = WarningsJson(against, *old_root + ": ");
+      warnings.insert(warnings.end(), lines.begin(), lines.end());
+    }
+    doc["warnings"] = warnings;
     PrintJson(doc);
   } else {
     PrintWarnings(combine ? on : off);
+    if (old_root != nullptr) PrintWarnings(against, *old_root + ": ");
     if (*out != "-") {
       std::printf(
           "%s: %s, %zu colour modes with merging off, %zu with "
@@ -157,7 +165,7 @@ const Command& ReportCommand() {
        "('-' is standard output), not under --root. As with modes, a file the\n"
        "service skips is a finding (exit status 1), on the page and on "
        "standard\n"
-       "error.",
+       "error; one of the tree OLD is warned about, named by its tree.",
        {RootOption(),
         PanelOption(),
         {"combine", 0, "",

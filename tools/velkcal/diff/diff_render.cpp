@@ -9,14 +9,6 @@ std::string Pad(int indent) {
   return std::string(static_cast<size_t>(indent), ' ');
 }
 
-std::string ModeHeading(const ModeDelta& d) {
-  std::string line =
-      "mode " + std::to_string(d.mode_id) + " \"" +
-      (d.kind == DeltaKind::kAdded ? d.after_name : d.before_name) + "\"";
-  if (d.renamed()) line += " -> \"" + d.after_name + "\"";
-  return line + ": " + ModeChangeName(d);
-}
-
 std::string FeatureLine(const FeatureDelta& f) {
   std::string line = FeatureTitle(f.type) + ": ";
   if (f.kind == DeltaKind::kAdded) {
@@ -39,6 +31,14 @@ std::string FeatureLine(const FeatureDelta& f) {
 }
 
 }  // namespace
+
+std::string ModeHeading(const ModeDelta& d) {
+  std::string line =
+      "mode " + std::to_string(d.mode_id) + " \"" +
+      (d.kind == DeltaKind::kAdded ? d.after_name : d.before_name) + "\"";
+  if (d.renamed()) line += " -> \"" + d.after_name + "\"";
+  return line + ": " + ModeChangeName(d);
+}
 
 std::string ModeChangeName(const ModeDelta& d) {
   if (!d.renamed()) return DeltaKindName(d.kind);

@@ -18,6 +18,10 @@ std::string DeltaCounts(int same, int changed, int renamed, int removed,
 // "changed", "renamed", "renamed and changed", "added", "removed".
 std::string ModeChangeName(const ModeDelta& delta);
 
+// "mode 4 \"Play\" -> \"Game\": renamed": the id, the name (both when it
+// changed) and ModeChangeName.
+std::string ModeHeading(const ModeDelta& delta);
+
 // One line per change: "RenderIntent: 1 -> 2".
 std::string ChangeText(const Change& change);
 

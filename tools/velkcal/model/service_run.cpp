@@ -27,9 +27,9 @@ std::string MissingFilesProblem(const PanelModel& model) {
          model.generic.candidates.back() + " and the other candidate paths)";
 }
 
-void PrintWarnings(const PanelModel& model) {
+void PrintWarnings(const PanelModel& model, const std::string& tree) {
   for (const std::string& w : model.warnings) {
-    std::string line = "velkcal: warning: " + w;
+    std::string line = "velkcal: warning: " + tree + w;
     for (char& c : line) {
       if (c == '\n' || c == '\r') c = ' ';
     }
@@ -37,6 +37,10 @@ void PrintWarnings(const PanelModel& model) {
   }
 }
 
-Json WarningsJson(const PanelModel& model) { return Json(model.warnings); }
+Json WarningsJson(const PanelModel& model, const std::string& tree) {
+  Json lines = Json::array();
+  for (const std::string& w : model.warnings) lines.push_back(tree + w);
+  return lines;
+}
 
 }  // namespace velkcal

@@ -21,11 +21,12 @@ int LoadPanelModel(Session& session, const ModelOptions& options,
 // factory file exists. "" when one does.
 std::string MissingFilesProblem(const PanelModel& model);
 
-// Writes the model's warnings to standard error, one line each.
-void PrintWarnings(const PanelModel& model);
+// Writes the model's warnings to standard error, one line each, each after
+// `tree` ("old: ") when the model is one of two trees.
+void PrintWarnings(const PanelModel& model, const std::string& tree = "");
 
-// The model's warnings as a JSON array.
-Json WarningsJson(const PanelModel& model);
+// The model's warnings as a JSON array, each after `tree`.
+Json WarningsJson(const PanelModel& model, const std::string& tree = "");
 
 }  // namespace velkcal
 

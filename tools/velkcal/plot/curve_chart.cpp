@@ -141,6 +141,25 @@ std::string Panel(const CurveChart& chart, double left, double top) {
   return svg;
 }
 
+// The heading as it fits `width` pixels at `font_size`: a name may be 255
+// characters, and SVG text neither wraps nor shrinks, so a longer heading
+// is cut (at a character, not a byte) and ends in an ellipsis. A glyph is
+// taken as 0.6 em, wider than the average of a sans-serif face.
+std::string FitHeading(const std::string& text, double width,
+                       double font_size) {
+  const size_t most =
+      static_cast<size_t>(std::max(2.0, (width - 24) / (0.6 * font_size)));
+  size_t characters = 0;
+  size_t cut = 0;
+  for (size_t i = 0; i < text.size(); ++characters) {
+    if (characters == most - 1) cut = i;
+    const size_t n = Utf8Length(text, i);
+    i += n == 0 ? 1 : n;
+  }
+  if (characters <= most) return text;
+  return text.substr(0, cut) + "\xE2\x80\xA6";  // U+2026
+}
+
 }  // namespace
 
 std::string ChartsSvgElement(const std::string& heading,
@@ -157,7 +176,8 @@ std::string ChartsSvgElement(const std::string& heading,
                     "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
                     "\" font-family=\"sans-serif\" font-size=\"12\">\n"
                     "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += Text(width / 2.0, 24, "middle", heading, " font-size=\"15\"");
+  svg += Text(width / 2.0, 24, "middle", FitHeading(heading, width, 15),
+              " font-size=\"15\"");
   for (size_t i = 0; i < charts.size(); ++i) {
     svg +=
         Panel(charts[i], kPanelWidth * static_cast<double>(i), kHeadingHeight);

@@ -30,6 +30,12 @@ const PanelModel& Chosen(const ReportInput& in) {
   return in.combine ? *in.merging_on : *in.merging_off;
 }
 
+// Whether the colour modes were compared merged: a merge made or broken
+// shows only with merging on, so the reader must know which was asked.
+std::string MergingWord(const PanelModel& model) {
+  return std::string("merging ") + (model.merging ? "on" : "off");
+}
+
 // A link of the contents or the summary, its text escaped.
 struct Link {
   std::string id;
@@ -288,7 +294,7 @@ void Changes(const ReportInput& in, const Plan& plan, HtmlPage* page) {
   const PanelDelta& delta = plan.delta;
   page->Heading(2, "Changes against " + in.against_root, "changes");
   page->Heading(3, "What the device offers differently");
-  page->Paragraph(PanelDeltaCounts(delta));
+  page->Paragraph(MergingWord(now) + ": " + PanelDeltaCounts(delta) + ".");
   for (size_t i = 0; i < delta.modes.size(); ++i) {
     const ColorModeDelta& d = delta.modes[i];
     if (d.kind == DeltaKind::kSame) continue;
@@ -396,13 +402,8 @@ void MakePlan(const ReportInput& in, Plan* plan) {
       const std::string id = plan->anchors.Make("change-" + f.kind + "-" +
                                                 std::to_string(d.mode_id));
       plan->file_change_ids[i].push_back(id);
-      const std::string name =
-          d.kind == DeltaKind::kAdded ? d.after_name : d.before_name;
-      plan->change_links.push_back({id,
-                                    f.kind + " mode " +
-                                        std::to_string(d.mode_id) + " \"" +
-                                        name + "\": " + ModeChangeName(d),
-                                    ""});
+      // As the diff says it, the new name beside the old one.
+      plan->change_links.push_back({id, f.kind + " " + ModeHeading(d), ""});
     }
   }
 }
@@ -478,20 +479,20 @@ void Summary(const ReportInput& in, const Plan& plan, HtmlPage* page) {
   std::vector<const ModeFate*> all;
   for (const ModeFate& f : model.fates) all.push_back(&f);
   const FateCounts c = CountFates(all);
-  findings.push_back({"explain",
-                      std::string("merging ") + (model.merging ? "on" : "off") +
-                          ": " + std::to_string(model.color_modes.size()) +
-                          " colour modes listed; " + std::to_string(c.dropped) +
-                          " display modes dropped, " +
-                          std::to_string(c.failed) + " failed to convert, " +
-                          std::to_string(c.merged) + " merged",
-                      c.failed > 0    ? "error"
-                      : c.dropped > 0 ? "warning"
-                                      : ""});
+  findings.push_back(
+      {"explain",
+       MergingWord(model) + ": " + std::to_string(model.color_modes.size()) +
+           " colour modes listed; " + std::to_string(c.dropped) +
+           " display modes dropped, " + std::to_string(c.failed) +
+           " failed to convert, " + std::to_string(c.merged) + " merged",
+       c.failed > 0    ? "error"
+       : c.dropped > 0 ? "warning"
+                       : ""});
   page->Paragraph("Findings:");
   page->Raw(LinkList(findings, "summary"));
   if (!plan.against) return;
-  page->Paragraph("Changes since " + in.against_root + ": " +
+  page->Paragraph("Changes since " + in.against_root + ", " +
+                  MergingWord(Chosen(in)) + ": " +
                   (plan.delta.Same() ? std::string("none; ") : std::string()) +
                   PanelDeltaCounts(plan.delta) + ".");
   if (!plan.change_links.empty()) {
