@@ -110,6 +110,51 @@ int SetDataAsset(const char* op, bool log_pointers, orv::DispFeature* feature,
 
 }  // namespace
 
+size_t VelkModeParser::AssetRecordBytes(uint32_t type,
+                                        const orv::DispFeature& feature) const {
+  const size_t blob = feature.raw_data != nullptr ? feature.data_size : 0;
+  size_t record = 0;
+  switch (type) {
+    case kFeaturePcc:
+      record = sizeof(PccConfig);
+      break;
+    case kFeatureGamut3DLut:
+      record = sizeof(GamutConfig);
+      break;
+    case kFeatureIgc:
+    case kFeatureGc: {
+      const uint32_t entries = type == kFeatureIgc
+                                   ? pb_inv_gamma_caps_.num_of_entries
+                                   : pb_gamma_caps_.num_of_entries;
+      // The converter refuses a table length above the largest one.
+      record = sizeof(GammaPostBlendConfig) +
+               3 * sizeof(uint32_t) * std::min(entries, kMaxTableEntries);
+      break;
+    }
+    case kFeaturePa:
+      record = sizeof(PaConfig);
+      break;
+    case kFeatureDither:
+      record = sizeof(DitherConfig);
+      break;
+    case kFeaturePaDither:
+      record = sizeof(PaDitherConfig);
+      break;
+    case kFeatureDE:
+      record = sizeof(DETuningConfig);
+      break;
+    case kFeatureHdrBlob:
+      record = sizeof(HdrConfig) + blob;
+      break;
+    case kFeatureGameBlob:
+      record = sizeof(GameConfig) + blob;
+      break;
+    default:
+      return 0;
+  }
+  return sizeof(HwConfigPayload) + record;
+}
+
 int VelkModeParser::SetGlobalPccAsset(orv::DispFeature* feature,
                                       HwConfigPayload* hw_asset) {
   return SetDataAsset<PccConfig>(__func__, false, feature, hw_asset,

@@ -5,6 +5,7 @@
 #include "service/mode_key.h"
 #include "service/service_log.h"
 #include "service/velk_mode_parser.h"
+#include "xmldb/load_bounds.h"
 
 namespace velk {
 
@@ -38,9 +39,18 @@ void SetGamutAndGamma(const std::string& gamut_word, ColorMode* mode) {
   }
 }
 
+static_assert(kMaxInitAssetRecordBytes >= 2 * orv::kMaxReadPayloadBytes,
+              "the records of two reads' payloads must fit one Init");
+
 }  // namespace
 
 int VelkModeParser::CreateColorModeFromVelkMode(orv::DispMode& mode) {
+  AssetRecordBudget budget;
+  return CreateColorModeFromVelkMode(mode, &budget);
+}
+
+int VelkModeParser::CreateColorModeFromVelkMode(orv::DispMode& mode,
+                                                AssetRecordBudget* budget) {
   const orv::ModeInfo& info = mode.mode_info;
   const std::string gamut_word = WordOr(info.color_gamut, kNative);
   const std::string range_word = WordOr(info.dynamic_range, kSdr);
@@ -56,6 +66,36 @@ int VelkModeParser::CreateColorModeFromVelkMode(orv::DispMode& mode) {
     color_mode.intent = 0;
   }
   if (range_word == kHdr) color_mode.asset_names.push_back(kPostBlendHdrBlob);
+
+  bool blocked = false;
+  for (const ColorModeEntry& entry : color_modes_) {
+    const ColorMode& listed = entry.first;
+    if (SameModeKey(listed, color_mode) ||
+        (color_mode.intent == 0 && listed.intent == 0)) {
+      blocked = true;
+      break;
+    }
+  }
+
+  // The records are counted before any is made, so that a file cannot
+  // make the service keep more than the bound whatever its modes say; a
+  // blocked mode keeps nothing.
+  size_t record_bytes = sizeof(ColorModeEntry);
+  for (uint32_t t = 1; t < orv::kNumFeatureSlots; ++t) {
+    if (mode.features[t] != nullptr) {
+      record_bytes += AssetRecordBytes(t, *mode.features[t]);
+    }
+  }
+  if (!blocked && record_bytes > kMaxInitAssetRecordBytes - budget->kept) {
+    if (!budget->exceeded) {
+      SVC_LOGE(
+          "Refused mode id %d and the later modes that do not fit: their "
+          "asset records would pass the %zu bytes one Init keeps",
+          info.mode_id, kMaxInitAssetRecordBytes);
+    }
+    budget->exceeded = true;
+    return -22;
+  }
 
   std::vector<HwConfigPayload> hw_assets;
   for (uint32_t t = 1; t < orv::kNumFeatureSlots; ++t) {
@@ -74,13 +114,7 @@ int VelkModeParser::CreateColorModeFromVelkMode(orv::DispMode& mode) {
     hw_assets.push_back(std::move(hw_asset));
   }
 
-  for (const ColorModeEntry& entry : color_modes_) {
-    const ColorMode& listed = entry.first;
-    if (SameModeKey(listed, color_mode) ||
-        (color_mode.intent == 0 && listed.intent == 0)) {
-      return 0;
-    }
-  }
+  if (blocked) return 0;
 
   SVC_LOGI(2,
            "Mode : gamut = %d, gamma = %d, intent = %d, intent_name = %s, "
@@ -88,6 +122,7 @@ int VelkModeParser::CreateColorModeFromVelkMode(orv::DispMode& mode) {
            color_mode.gamut, color_mode.gamma, color_mode.intent,
            color_mode.intent_name.c_str(), static_cast<int>(hw_assets.size()));
   color_modes_.emplace_back(std::move(color_mode), std::move(hw_assets));
+  budget->kept += record_bytes;
   return 0;
 }
 

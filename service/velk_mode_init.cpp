@@ -71,12 +71,13 @@ int VelkModeParser::Init(const std::string& panel_name) {
   }
 
   // Generic modes first: a factory mode with the key of a generic one is
-  // then blocked by it.
+  // then blocked by it. One budget bounds the records of both files.
+  AssetRecordBudget budget;
   for (const std::unique_ptr<orv::DispModes>& list : modes) {
     if (list == nullptr || list->modes == nullptr) continue;
     for (int32_t m = 0; m < list->num_modes; ++m) {
       orv::DispMode& mode = list->modes[m];
-      if (CreateColorModeFromVelkMode(mode) != 0) {
+      if (CreateColorModeFromVelkMode(mode, &budget) != 0) {
         SVC_LOGE("Failed to create kez mode base on velk mode id: %d",
                  mode.mode_info.mode_id);
       }

@@ -8,6 +8,7 @@
 #ifndef VELK_SERVICE_VELK_MODE_PARSER_H_
 #define VELK_SERVICE_VELK_MODE_PARSER_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,6 +39,26 @@ enum feature_function_mapping : uint32_t {
   kFeatureDE = 23,
   kFeatureHdrBlob = 28,
   kFeatureGameBlob = 29,
+};
+
+// Most bytes of asset records that the conversions of one Init keep. A
+// record takes about the bytes of the payload it comes from (the gamut
+// record 117,936 for a 3D LUT of 117,912), and each file's read allocates at
+// most 48 MiB of payload (kMaxReadPayloadBytes of xmldb/load_bounds.h), so
+// the records of every valid panel, the largest generic file (256 modes of
+// every feature, about 40 MB of records) with its factory file, stay below
+// the payload bound of two reads; the 16 MiB above it cover the records
+// that are larger than their payloads and the entries' own bytes. Without
+// it the records did not depend on the payloads at all: a mode of an empty
+// 3D LUT, a few dozen bytes of text, kept a 118 KB record, and a 1 MB file
+// took 985 MB.
+constexpr size_t kMaxInitAssetRecordBytes = (size_t{2} * 48 + 16) << 20;
+
+// What the conversions of one Init keep in asset records, counted against
+// kMaxInitAssetRecordBytes.
+struct AssetRecordBudget {
+  size_t kept = 0;        // bytes of the records of the modes listed so far
+  bool exceeded = false;  // a mode was refused for the bound (logged once)
 };
 
 class VELK_EXPORT VelkModeParser : public VelkKezInterface {
@@ -84,6 +105,13 @@ class VELK_EXPORT VelkModeParser : public VelkKezInterface {
   // converted (appended or blocked); a converter's failure otherwise, with
   // nothing appended. Only reads `mode`.
   int CreateColorModeFromVelkMode(orv::DispMode& mode);
+  // The same, counting the records it keeps in `budget`: a mode that a
+  // listed one does not block and whose records would take the budget past
+  // kMaxInitAssetRecordBytes is not converted, and the call returns -22
+  // (the first such mode writes an error naming the bound). Init passes one
+  // budget for all its conversions; the form above takes a fresh one.
+  int CreateColorModeFromVelkMode(orv::DispMode& mode,
+                                  AssetRecordBudget* budget);
 
   // The colour-mode list, each mode with its assets, in the order the
   // conversion appended them; for tools that explain the list. Not locked:
@@ -143,6 +171,11 @@ class VELK_EXPORT VelkModeParser : public VelkKezInterface {
   int ProcessModeAssets(const char* op, const VelkKezPayload& input,
                         VelkKezPayload* output, bool software,
                         const ColorModeEntry** entry);
+  // The bytes the converter of feature type `type` keeps for `feature`:
+  // its configuration record with what the record holds outside itself
+  // (the gamma tables, the blobs), and the asset that refers to it. 0 for
+  // a type without a converter.
+  size_t AssetRecordBytes(uint32_t type, const orv::DispFeature& feature) const;
   // The shared part of the two gamma converters.
   int SetGammaTableAsset(const char* op, orv::DispFeature* feature,
                          HwConfigPayload* hw_asset, const std::string& name,

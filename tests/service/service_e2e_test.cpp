@@ -10,6 +10,7 @@
 
 #include "platform/properties.h"
 #include "service/velk_kez_interface.h"
+#include "service/velk_mode_parser.h"
 #include "tests/service/calib_fixture.h"
 #include "tests/service/service_test_util.h"
 #include "tests/support/capture.h"
@@ -316,6 +317,56 @@ TEST_F(ServiceTest, InitAgainOverTheSameFilesAddsNothingAndUnsetsTheMode) {
   test::WriteGeneric(root_, {});
   ASSERT_EQ(service_->Init(test::kPanel), 0);
   EXPECT_EQ(Modes().size(), first.size());
+}
+
+// A mode of an empty 3D LUT is a few dozen bytes of text and a record of
+// 118 KB: the records one Init keeps are bounded whatever the payloads say.
+// Every mode has its own key, so that none is blocked; the modes over the
+// bound fail like a mode that cannot be converted, after one message
+// naming the bound.
+TEST_F(ServiceTest, AssetRecordsOfOneInitStayWithinTheirBound) {
+  const int kGeneric = 1100;
+  const int kFactory = 100;
+  std::vector<ModeSpec> generic;
+  std::vector<ModeSpec> factory;
+  for (int i = 0; i < kGeneric + kFactory; ++i) {
+    ModeSpec m{i < kGeneric ? i : 1000 + i,
+               "m" + std::to_string(i),
+               "",
+               "",
+               "q",
+               300 + i,
+               true,
+               {{3, {}}}};
+    (i < kGeneric ? generic : factory).push_back(m);
+  }
+  test::WriteGeneric(root_, generic);
+  test::WriteFactory(root_, factory);
+  ASSERT_EQ(service_->Init(test::kPanel), 0);
+
+  const size_t listed = Modes().size();
+  EXPECT_GT(listed, 0u);
+  EXPECT_LE(listed * sizeof(GamutConfig), kMaxInitAssetRecordBytes);
+  // Refused only near the bound: each mode costs a little more than its
+  // record.
+  EXPECT_GT((listed + 2) * sizeof(GamutConfig), kMaxInitAssetRecordBytes);
+  size_t bound_messages = 0;
+  size_t failed = 0;
+  for (const std::string& line : log_.Texts(kError)) {
+    if (line.find(std::to_string(kMaxInitAssetRecordBytes) +
+                  " bytes one Init keeps") != std::string::npos) {
+      ++bound_messages;
+      EXPECT_NE(line.find("Refused mode id " + std::to_string(listed)),
+                std::string::npos)
+          << line;
+    }
+    if (line.find("Failed to create kez mode base on velk mode id: ") !=
+        std::string::npos) {
+      ++failed;
+    }
+  }
+  EXPECT_EQ(bound_messages, 1u);
+  EXPECT_EQ(failed, static_cast<size_t>(kGeneric + kFactory) - listed);
 }
 
 // ---------------------------------------------------------------------------

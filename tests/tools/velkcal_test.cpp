@@ -783,6 +783,33 @@ std::string OversizedIgc() {
          HexWords({0, 300}, 12300) + "</Feature>\n";
 }
 
+// The modes over the bound on the asset records of one Init fail in the
+// replay with the service's own reason, the first and the later ones alike.
+TEST_F(VelkcalTest, ExplainGivesTheRecordBoundAsTheReasonOfEveryModeOverIt) {
+  std::vector<std::string> modes;
+  const int kModes = 1100;
+  for (int i = 0; i < kModes; ++i) {
+    const std::string attrs =
+        "PictureQuality=\"q\" RenderIntent=\"" + std::to_string(300 + i) + "\"";
+    modes.push_back(
+        ModeXml(i, ("m" + std::to_string(i)).c_str(), attrs.c_str(),
+                "      <Feature FeatureType=\"3\" DataSize=\"0\"/>\n", 1));
+  }
+  root_.WriteFile("/vendor/etc/velk_calib_data_t.xml", CalibrationXml(modes));
+  RunResult r = Run({"explain", "--panel", "t"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string reason =
+      "failed to convert, not listed: "
+      "VelkModeParser::CreateColorModeFromVelkMode: Refused mode id ";
+  const size_t first = r.out.find(reason);
+  ASSERT_NE(first, std::string::npos) << r.out.substr(0, 4000);
+  const std::string last = "  mode " + std::to_string(kModes - 1) + " \"m" +
+                           std::to_string(kModes - 1) + "\"\n    " + reason;
+  EXPECT_NE(r.out.find(last), std::string::npos)
+      << r.out.substr(r.out.size() - 2000);
+  ExpectModesAsTheService("t");
+}
+
 // Every code has its words beside it: the gamut words that give a gamut or
 // gamma code, and the render intent the colour mode's intent comes from,
 // by each of the conversion's rules.

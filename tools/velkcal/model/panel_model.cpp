@@ -153,20 +153,33 @@ size_t Blocker(const velk::VelkModeParser& parser, const velk::ColorMode& mode,
   return list.size();
 }
 
-void Convert(orv::DispModes* modes, velk::VelkModeParser* parser,
-             LogCapture* logs, std::vector<ModeFate>* fates, size_t first,
+// The conversions of one Init: its parser, and the budget of asset records
+// that its conversions share, with the service's message the first mode
+// refused for that bound wrote (the later ones write none).
+struct InitReplay {
+  velk::VelkModeParser parser;
+  velk::AssetRecordBudget budget;
+  std::string bound_message;
+};
+
+void Convert(orv::DispModes* modes, InitReplay* replay, LogCapture* logs,
+             std::vector<ModeFate>* fates, size_t first,
              std::vector<size_t>* source_of) {
+  velk::VelkModeParser* parser = &replay->parser;
   for (int i = 0; i < modes->num_modes; ++i) {
     ModeFate& fate = (*fates)[first + static_cast<size_t>(i)];
     orv::DispMode& mode = modes->modes[i];
     size_t before = parser->color_modes().size();
     size_t mark = logs->Mark();
-    int rc = parser->CreateColorModeFromVelkMode(mode);
+    const bool exceeded = replay->budget.exceeded;
+    int rc = parser->CreateColorModeFromVelkMode(mode, &replay->budget);
     if (rc != 0) {
       fate.outcome = Outcome::kFailed;
       std::string why = logs->FirstText(mark, 'S', 'E');
-      fate.error = !why.empty() ? WithoutSourceLine(why)
-                                : "result " + std::to_string(rc);
+      if (!why.empty()) why = WithoutSourceLine(why);
+      if (replay->budget.exceeded && !exceeded) replay->bound_message = why;
+      if (why.empty() && replay->budget.exceeded) why = replay->bound_message;
+      fate.error = !why.empty() ? why : "result " + std::to_string(rc);
       continue;
     }
     if (parser->color_modes().size() > before) {
@@ -375,12 +388,12 @@ bool BuildPanelModel(const std::string& panel, const ModelOptions& options,
     Merge(combiner.get(), generic.get(), *factory, model->factory, logs,
           &model->fates);
   }
-  velk::VelkModeParser parser;
+  InitReplay replay;
   std::vector<size_t> source_of;  // colour-mode index -> fate index
   size_t first = 0;
   for (orv::DispModes* modes : {generic.get(), factory.get()}) {
     if (modes == nullptr) continue;
-    Convert(modes, &parser, logs, &model->fates, first, &source_of);
+    Convert(modes, &replay, logs, &model->fates, first, &source_of);
     first += static_cast<size_t>(modes->num_modes);
   }
 
