@@ -81,6 +81,13 @@ constexpr unsigned long kMaxCharRefValue = 0x10FFFF;
 // sizes themselves against this bound as well (a record without payload
 // bytes is written with its size and no text), so every file a save
 // writes reads back.
+//
+// The mode records that ReadModes allocates for the declared "NumModes",
+// before it reads a mode, count against the same bound: the count costs a
+// few bytes of text whatever it says, and a file of 1 MB of "<Mode/>" took
+// 215 MB. A record is 1,384 bytes (on x86-64), so the bound admits 36,366
+// modes without payloads, fewer with them; a valid file has at most 999
+// (1.4 MB of records).
 constexpr unsigned long long kMaxReadPayloadBytes = kMaxXmlFileSize / 2;
 
 }  // namespace orv

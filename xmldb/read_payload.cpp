@@ -4,6 +4,7 @@
 #include <tinyxml2.h>
 
 #include "records/disp_luts.h"
+#include "records/disp_mode.h"
 #include "xmldb/db_log.h"
 #include "xmldb/xml_database.h"
 #include "xmldb/xml_schema.h"
@@ -13,10 +14,15 @@ namespace orv {
 bool ReadPayloadFits(const char* op, unsigned long long total) {
   if (total <= kMaxReadPayloadBytes) return true;
   DB_LOGE_AS(op,
-             "Refused: the payloads declared add up to %llu bytes, above the "
-             "%llu payload bytes one read allocates",
+             "Refused: the payloads and records declared add up to %llu "
+             "bytes, above the %llu payload bytes one read allocates",
              total, kMaxReadPayloadBytes);
   return false;
+}
+
+unsigned long long ModeRecordBytes(int32_t num_modes) {
+  if (num_modes <= 0) return 0;
+  return static_cast<unsigned long long>(num_modes) * sizeof(DispMode);
 }
 
 unsigned long long FeaturePayload(const tinyxml2::XMLElement* mode) {
@@ -57,6 +63,7 @@ unsigned long long DocumentPayload(const tinyxml2::XMLDocument& doc) {
     total += LutPayload(luts);
   const tinyxml2::XMLElement* list = root->FirstChildElement(schema::kModeList);
   if (list == nullptr) return total;
+  total += ModeRecordBytes(schema::IntAttribute(list, schema::kNumModes, 0));
   for (const tinyxml2::XMLElement* m = list->FirstChildElement(schema::kMode);
        m != nullptr; m = m->NextSiblingElement(schema::kMode)) {
     total += FeaturePayload(m);

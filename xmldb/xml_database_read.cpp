@@ -297,9 +297,9 @@ DispModes* XmlDatabase::ReadModes() {
     DB_LOGE("Invalid number of modes: %d", num_modes);
     return nullptr;
   }
-  // Every payload the modes declare is allocated, so their sum is bounded
-  // before anything is.
-  unsigned long long payload = 0;
+  // Every payload the modes declare is allocated, and a record for every
+  // mode the list declares, so their sum is bounded before anything is.
+  unsigned long long payload = ModeRecordBytes(num_modes);
   int counted = 0;
   for (const XMLElement* e = list->FirstChildElement(schema::kMode);
        e != nullptr && counted < num_modes;

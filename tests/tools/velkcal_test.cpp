@@ -490,8 +490,16 @@ const HostileCase kHostileCases[] = {
      4, kNotEnded, kNotEnded},
     // 2.8 MB declaring 7 GB of zero-filled payloads.
     {"EmptyFeaturesOfTheLargestSize", EmptyFeatureModes(2000, 2000, true), 3,
-     "the modes' features declare 7321380000 payload bytes in all, above the "
-     "50331648 bytes one read allocates",
+     "the modes' records and features declare 7324148000 payload bytes in "
+     "all, above the 50331648 bytes one read allocates",
+     "above the 50331648 payload bytes one read allocates"},
+    // 36,367 modes of 7 bytes each, 1.4 KB of mode record each.
+    {"ManyEmptyModes",
+     "<Calib_Data>\n<Disp_Modes NumModes=\"36367\">" +
+         Repeated("<Mode/>", 36367) + "</Disp_Modes>\n</Calib_Data>\n",
+     2,
+     "the modes' records and features declare 50331928 payload bytes in "
+     "all, above the 50331648 bytes one read allocates",
      "above the 50331648 payload bytes one read allocates"},
     // 999 default modes and one element without an id, which every mode
     // read alone finds.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "records/disp_mode.h"
 #include "tests/xmldb/xmldb_fixture.h"
 #include "xmldb/load_bounds.h"
 
@@ -90,7 +91,8 @@ const Reader kReaders[] = {
        return Modes(1, Mode(1, Feature(1, 4, text)));
      },
      [](unsigned long long bytes) {
-       return Modes(1, Mode(1, Features(bytes)));
+       // The record of the one mode counts with its payloads.
+       return Modes(1, Mode(1, Features(bytes - sizeof(orv::DispMode))));
      },
      [](orv::XmlDatabase* db) {
        return std::unique_ptr<orv::DispModes>(db->ReadModes()) != nullptr;
@@ -200,15 +202,50 @@ TEST_F(PayloadBoundTest, RefusesManyModesOfEmptyFeaturesOfTheLargestSize) {
   ASSERT_EQ(db->LoadFile(), 0);
   EXPECT_EQ(std::unique_ptr<orv::DispModes>(db->ReadModes()), nullptr);
   EXPECT_TRUE(log_.Has(
-      'E', "XmlDatabase::ReadModes: Refused: the payloads declared add up to " +
-               std::to_string(2000ull * 30 * kLargest) + " bytes, above the " +
-               std::to_string(orv::kMaxReadPayloadBytes) + " " +
-               kPayloadBound));
+      'E',
+      "XmlDatabase::ReadModes: Refused: the payloads and records "
+      "declared add up to " +
+          std::to_string(2000ull * 30 * kLargest +
+                         2000 * sizeof(orv::DispMode)) +
+          " bytes, above the " + std::to_string(orv::kMaxReadPayloadBytes) +
+          " " + kPayloadBound));
   // One mode's are within the bound.
   orv::DispMode* mode = db->GetMode(2000);
   ASSERT_NE(mode, nullptr);
   ASSERT_NE(mode->features[29], nullptr);
   EXPECT_EQ(mode->features[29]->data_size, static_cast<uint32_t>(kLargest));
+}
+
+// ReadModes allocates a mode record for every mode "NumModes" declares
+// before it reads one: 23 bytes of text cost 1.4 KB, so the records
+// count against the bound with the payloads. At the bound the list is read,
+// one mode past it nothing is allocated.
+TEST_F(PayloadBoundTest, CountsTheRecordsOfTheDeclaredModes) {
+  const int fit =
+      static_cast<int>(orv::kMaxReadPayloadBytes / sizeof(orv::DispMode));
+  for (int n : {fit, fit + 1}) {
+    root_.WriteFile(kPath0,
+                    "<Calib_Data>" +
+                        Modes(n, Repeat("<Mode NumOfFeatures=\"0\"/>", n)) +
+                        "</Calib_Data>");
+    auto db = Open();
+    ASSERT_EQ(db->LoadFile(), 0);
+    log_.Clear();
+    std::unique_ptr<orv::DispModes> modes(db->ReadModes());
+    if (n == fit) {
+      ASSERT_NE(modes, nullptr);
+      EXPECT_EQ(modes->num_modes, n);
+      EXPECT_FALSE(log_.Has('E', kPayloadBound));
+    } else {
+      EXPECT_EQ(modes, nullptr);
+      EXPECT_TRUE(
+          log_.Has('E', std::to_string(static_cast<unsigned long long>(n) *
+                                       sizeof(orv::DispMode)) +
+                            " bytes, above the " +
+                            std::to_string(orv::kMaxReadPayloadBytes) + " " +
+                            kPayloadBound));
+    }
+  }
 }
 
 }  // namespace

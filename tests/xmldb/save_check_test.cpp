@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 
+#include "records/disp_mode.h"
 #include "tests/xmldb/xmldb_fixture.h"
 #include "xmldb/load_bounds.h"
 
@@ -130,6 +132,38 @@ TEST_P(SaveCheckTest, PastTheBoundNothingIsWritten) {
                                 " the loader accepts"));
   EXPECT_EQ(root_.ReadFile(kPath0), kOld);
   EXPECT_EQ(root_.ListDir(kDataDir), "velk_calib_data.xml");
+}
+
+// The mode records a read allocates for the declared "NumModes" count as
+// the read counts them: at the bound the saved list reads back, one mode
+// past it nothing is written.
+TEST_F(XmlDbTest, SaveCountsTheRecordsOfTheDeclaredModes) {
+  const int fit =
+      static_cast<int>(orv::kMaxReadPayloadBytes / sizeof(orv::DispMode));
+  for (int n : {fit, fit + 1}) {
+    root_.WriteFile(kPath0, kOld);
+    auto db = Open();
+    ASSERT_EQ(db->EditFile(), 0);
+    XMLElement* list = db->doc_->RootElement()->FirstChildElement("Disp_Modes");
+    list->SetAttribute("NumModes", n);
+    for (int i = 0; i < n; ++i)
+      list->InsertNewChildElement("Mode")->SetAttribute("NumOfFeatures", 0);
+    if (n == fit) {
+      ASSERT_EQ(db->SaveAndCloseFile(), 0);
+      auto again = Open();
+      ASSERT_EQ(again->LoadFile(), 0);
+      std::unique_ptr<orv::DispModes> modes(again->ReadModes());
+      ASSERT_NE(modes, nullptr);
+      EXPECT_EQ(modes->num_modes, n);
+    } else {
+      EXPECT_EQ(db->SaveAndCloseFile(), -22);
+      EXPECT_TRUE(
+          log_.Has('E', "its payload bytes one read allocates would be " +
+                            std::to_string(static_cast<unsigned long long>(n) *
+                                           sizeof(orv::DispMode))));
+      EXPECT_EQ(root_.ReadFile(kPath0), kOld);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, SaveCheckTest, ::testing::ValuesIn(kCases),

@@ -114,11 +114,12 @@ void CheckModes(const XMLElement* modes, FileKind kind, FindingList* out) {
   }
 
   if (num.present && num.Signed() > 0) {
-    uint64_t payload = 0;
+    uint64_t payload = ModeRecordBytes(num.Signed());
     const size_t read =
         std::min(list.size(), static_cast<size_t>(num.Signed()));
     for (size_t i = 0; i < read; ++i) payload += FeaturePayload(list[i]);
-    CheckReadPayload(modes->GetLineNum(), payload, "the modes' features",
+    CheckReadPayload(modes->GetLineNum(), payload,
+                     "the modes' records and features",
                      "no mode of the file is read", out);
   }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "records/disp_mode.h"
 #include "tools/velkcal/formats/calibration/format_limits.h"
 #include "tools/velkcal/formats/calibration/name_check.h"
 
@@ -97,6 +98,10 @@ uint32_t CheckFeature(const XMLElement* f, FindingList* out) {
   out->WarnUnclean(size, "DataSize");
   CheckPayload(f, size.Unsigned(), "payload", out);
   return type.Unsigned();
+}
+
+uint64_t ModeRecordBytes(int32_t num_modes) {
+  return num_modes > 0 ? uint64_t(num_modes) * sizeof(orv::DispMode) : 0;
 }
 
 uint64_t FeaturePayload(const XMLElement* mode) {

@@ -23,6 +23,11 @@ void CheckLutSet(const tinyxml2::XMLElement* luts, FindingList* out);
 uint64_t FeaturePayload(const tinyxml2::XMLElement* mode);
 uint64_t LutPayload(const tinyxml2::XMLElement* luts);
 
+// The bytes the library's ReadModes allocates for a list that declares
+// `num_modes` modes before it reads one: a mode record each, counted with
+// the payloads against its bound on one read.
+uint64_t ModeRecordBytes(int32_t num_modes);
+
 // An error at `line` when a read that allocates `bytes` is above the
 // library's bound on one read; `fate` says what the library then refuses.
 void CheckReadPayload(int line, uint64_t bytes, const char* what,
