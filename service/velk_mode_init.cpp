@@ -111,6 +111,14 @@ int VelkModeParser::CombineVelkMode(orv::DispModes* generic_modes,
   if (generic_modes->modes == nullptr || factory_modes->modes == nullptr) {
     return 0;
   }
+  if (generic_modes->num_modes > kMaxMergedModes ||
+      factory_modes->num_modes > kMaxMergedModes) {
+    SVC_LOGE(
+        "Not merging %d generic modes with %d factory modes: above the %d "
+        "modes of each kind that are merged",
+        generic_modes->num_modes, factory_modes->num_modes, kMaxMergedModes);
+    return -22;
+  }
   for (int32_t i = 0; i < generic_modes->num_modes; ++i) {
     orv::DispMode& generic = generic_modes->modes[i];
     for (int32_t j = 0; j < factory_modes->num_modes; ++j) {

@@ -61,6 +61,15 @@ struct AssetRecordBudget {
   bool exceeded = false;  // a mode was refused for the bound (logged once)
 };
 
+// Most modes of each list that CombineVelkMode merges. Every generic mode is
+// offered the factory modes in turn and most refusals write a message, so
+// the work and the log grow with the product of the two lists: 2 x 8,000
+// modes took 53 s, and a read admits about 36,000. Each kind's id range
+// holds 1,000 ids (generic modes at most 999, factory modes 1000 to 1999),
+// so a list of more modes repeats ids or holds ids of another kind and is
+// not a panel's file; at the bound the merge tries a million pairs (0.8 s).
+constexpr int32_t kMaxMergedModes = 1000;
+
 class VELK_EXPORT VelkModeParser : public VelkKezInterface {
  public:
   using SetPropHandler = int (VelkModeParser::*)(const VelkKezPayload&);
@@ -96,7 +105,8 @@ class VELK_EXPORT VelkModeParser : public VelkKezInterface {
 
   // Offers each generic mode the factory modes in order and merges it with
   // the first one the combiner accepts. Changes only the generic modes.
-  // 0, or -22 when either list is null.
+  // 0, or -22 when either list is null or holds more than kMaxMergedModes
+  // modes (then nothing is merged).
   int CombineVelkMode(orv::DispModes* generic_modes,
                       orv::DispModes* factory_modes);
 

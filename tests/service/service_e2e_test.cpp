@@ -291,6 +291,51 @@ TEST_F(ServiceTest, EachGenericModeTakesTheFirstFactoryModeThatFits) {
   EXPECT_EQ(Modes().size(), 4u);
 }
 
+// Every generic mode is offered every factory mode, so the lists merged
+// are bounded by the ids of one kind: up to 1000 modes each merge as they
+// always did, one more on either side (repeated or negative ids pass the
+// id test) merges nothing, with one error instead of a million pairs.
+TEST_F(ServiceTest, MergingTakesAtMostOneIdRangeOfModesOfEachKind) {
+  property_set(test::kCombineProperty, "1");
+  struct Case {
+    int generic;
+    int factory;
+    size_t merged;
+  };
+  for (const Case& c : {Case{1000, 1, 1000}, Case{1001, 1, 0}, Case{1, 1000, 1},
+                        Case{1, 1001, 0}}) {
+    std::vector<ModeSpec> generic;
+    std::vector<ModeSpec> factory;
+    // Ids from -1 up: 1001 of them pass the generic id test. All share a
+    // key, so that the conversion lists one.
+    for (int i = 0; i < c.generic; ++i) {
+      generic.push_back(Generic(i - 1, "g", "srgb", 0));
+    }
+    for (int i = 0; i < c.factory; ++i) {
+      factory.push_back(Factory(1000 + i % 1000, "f", "srgb"));
+    }
+    test::WriteGeneric(root_, generic);
+    test::WriteFactory(root_, factory);
+    log_.Clear();
+    std::unique_ptr<VelkKezInterface> service(GetVelkKezInterface(2, 0));
+    ASSERT_EQ(service->Init(test::kPanel), 0);
+    size_t merged = 0;
+    for (const std::string& line : log_.Texts(kInfo)) {
+      if (line.find("Successful to merge color mode: g with f") !=
+          std::string::npos) {
+        ++merged;
+      }
+    }
+    EXPECT_EQ(merged, c.merged) << c.generic << " x " << c.factory;
+    const std::string refusal =
+        "Not merging " + std::to_string(c.generic) + " generic modes with " +
+        std::to_string(c.factory) +
+        " factory modes: above the 1000 modes of each kind that are merged";
+    EXPECT_EQ(log_.Has(kError, refusal), c.merged == 0)
+        << c.generic << " x " << c.factory;
+  }
+}
+
 TEST_F(ServiceTest, InitAgainOverTheSameFilesAddsNothingAndUnsetsTheMode) {
   test::WriteGeneric(
       root_, {Generic(0, "g0", "srgb", 0), Generic(1, "g1", "dcip3", 0)});

@@ -818,6 +818,35 @@ TEST_F(VelkcalTest, ExplainGivesTheRecordBoundAsTheReasonOfEveryModeOverIt) {
   ExpectModesAsTheService("t");
 }
 
+// The replay merges no more modes than the service does: a generic list
+// above the modes of one id range is not merged, and velkcal says so.
+TEST_F(VelkcalTest, ExplainSaysWhenTheListsAreTooLongToMerge) {
+  const std::string attrs =
+      "ColorGamut=\"srgb\" PictureQuality=\"standard\" IsMerge=\"1\"";
+  std::vector<std::string> generic;
+  for (int i = 0; i < 1001; ++i) {
+    generic.push_back(ModeXml(i - 1, "g", attrs.c_str(), "", 0));
+  }
+  root_.WriteFile("/vendor/etc/velk_calib_data_t.xml", CalibrationXml(generic));
+  std::string features;
+  for (int t : {3, 4, 7, 8}) {
+    features += "      <Feature FeatureType=\"" + std::to_string(t) +
+                "\" Disable=\"false\" DataSize=\"0\"/>\n";
+  }
+  root_.WriteFile(
+      "/mnt/vendor/persist/display/velk_calib_data_t.xml",
+      CalibrationXml({ModeXml(1000, "f", attrs.c_str(), features, 4)}));
+  RunResult r = Run({"explain", "--panel", "t", "--combine"});
+  EXPECT_EQ(r.status, 1) << r.err;  // a warning is a finding
+  EXPECT_NE(r.err.find("the service merges no mode: 1001 generic modes with "
+                       "1 factory modes, above the 1000 modes of each kind "
+                       "that are merged"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out.find("merged with"), std::string::npos)
+      << r.out.substr(0, 2000);
+}
+
 // Every code has its words beside it: the gamut words that give a gamut or
 // gamma code, and the render intent the colour mode's intent comes from,
 // by each of the conversion's rules.

@@ -383,10 +383,20 @@ bool BuildPanelModel(const std::string& panel, const ModelOptions& options,
       model->fates.push_back(f);
     }
   }
-  // As the service: merge only with merging on and both lists present.
+  // As the service: merge only with merging on, both lists present and
+  // neither above the number of modes it merges.
   if (enabled && combiner && generic && factory) {
-    Merge(combiner.get(), generic.get(), *factory, model->factory, logs,
-          &model->fates);
+    if (generic->num_modes > velk::kMaxMergedModes ||
+        factory->num_modes > velk::kMaxMergedModes) {
+      model->warnings.push_back(
+          "the service merges no mode: " + std::to_string(generic->num_modes) +
+          " generic modes with " + std::to_string(factory->num_modes) +
+          " factory modes, above the " + std::to_string(velk::kMaxMergedModes) +
+          " modes of each kind that are merged");
+    } else {
+      Merge(combiner.get(), generic.get(), *factory, model->factory, logs,
+            &model->fates);
+    }
   }
   InitReplay replay;
   std::vector<size_t> source_of;  // colour-mode index -> fate index
