@@ -225,7 +225,7 @@ def read_curves(
     force: bool = ...,
 ) -> npt.NDArray[np.uint32]: ...
 def write_curves(
-    table: npt.ArrayLike,
+    curves: npt.ArrayLike,
     format: str = "csv",
     code_range: int = 4095,
     description: str = "",

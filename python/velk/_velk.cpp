@@ -746,7 +746,7 @@ py::array_t<uint32_t> ReadCurves(const std::string& text, size_t entries,
   return Table(fitted.channels);
 }
 
-std::string WriteCurves(const py::object& table, const std::string& format,
+std::string WriteCurves(const py::object& curves, const std::string& format,
                         uint32_t code_range, const std::string& description,
                         const std::string& created,
                         const std::optional<std::string>& kind_word) {
@@ -758,7 +758,7 @@ std::string WriteCurves(const py::object& table, const std::string& format,
   }
   CheckCodeRange(code_range);
   std::vector<uint32_t> channels[3];
-  ChannelsFrom(table, code_range, channels);
+  ChannelsFrom(curves, code_range, channels);
   if (channels[0].empty() || channels[0].size() > 1024) {
     throw py::value_error("a table has 1 to 1024 entries per channel");
   }
@@ -1110,11 +1110,12 @@ PYBIND11_MODULE(_velk, mod) {
           "say. A curve the import refuses (values outside the scale, a file "
           "naming the other table, inputs short of 0 to 1, a peak far below "
           "the code range) raises velk.Error unless force=True, which warns.");
-  mod.def("write_curves", &WriteCurves, py::arg("table"),
+  mod.def("write_curves", &WriteCurves, py::arg("curves"),
           py::arg("format") = "csv", py::arg("code_range") = 4095,
           py::arg("description") = "", py::arg("created") = "", py::kw_only(),
           py::arg("table") = py::none(),
-          "The text of a (3, N) table as `velkcal curves export` writes it: "
+          "The text of `curves`, a (3, N) table, as `velkcal curves export` "
+          "writes it: "
           "format csv, csv-normalised or cal. A CAL file names its table "
           "(`table`, \"igc\" or \"gc\", by default the one whose code range "
           "`code_range` is).");

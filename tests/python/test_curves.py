@@ -76,3 +76,10 @@ def test_the_import_checks_refuse_a_curve_it_cannot_mean():
         velk.read_curves(ramp, 1024, velk.GC_CODE_RANGE)
     with pytest.raises(ValueError):
         velk.read_curves(ramp, 1024, 2000)
+
+
+def test_a_cal_file_names_the_table_given_by_keyword():
+    ramp = np.tile(np.linspace(0, 1023, 16).astype(np.uint32), (3, 1))
+    text = velk.write_curves(ramp, "cal", 2000, table="gc")
+    assert 'FEATURE_TYPE "8"' in text
+    assert 'FEATURE_TYPE "7"' in velk.write_curves(curves=ramp, format="cal", table="igc")
