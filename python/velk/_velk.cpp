@@ -462,18 +462,6 @@ struct Panel {
 
 // --- one file --------------------------------------------------------------
 
-// The host path of `path`: a device path under `root` when a root other
-// than "/" is given; one that climbs out of the root is refused.
-std::string HostFile(const std::string& path, const std::string& root) {
-  if (root == "/") return path;
-  std::filesystem::path rel = std::filesystem::path(path).relative_path();
-  rel = rel.lexically_normal();
-  if (!rel.empty() && *rel.begin() == "..") {
-    Refuse(path, "climbs out of the root " + root);
-  }
-  return (std::filesystem::path(root) / rel).string();
-}
-
 struct CalibrationFile {
   std::string path;
   velkcal::FileKind kind;
@@ -490,12 +478,16 @@ struct CalibrationFile {
     if (kind_name && !velkcal::KindFromName(*kind_name, &kind)) {
       throw py::value_error("kind is generic, factory or user");
     }
+    velkcal::LibraryScope scope(host_root);
+    // Under a root other than "/", `path` is a device path, read through the
+    // library's file layer as velkcal's dump reads it: a link (or a "..")
+    // leading out of the root is refused, not followed on the host.
     std::string content;
     std::string reason;
-    if (!velkcal::ReadRegularFile(HostFile(p, host_root), &content, &reason)) {
-      Refuse(p, "cannot read: " + reason);
-    }
-    velkcal::LibraryScope scope(host_root);
+    const bool read = root == "/"
+                          ? velkcal::ReadRegularFile(p, &content, &reason)
+                          : velkcal::ReadDeviceFile(p, &content, &reason);
+    if (!read) Refuse(p, "cannot read: " + reason);
     velkcal::FileContents contents;
     std::string error;
     if (!velkcal::ReadCalibrationText(&scope.logs(), content, p, kind,
