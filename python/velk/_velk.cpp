@@ -9,8 +9,10 @@
 //
 // Threads: the library's filesystem root, its log channels and the combiner
 // property are process-wide. Each call sets them for its duration
-// (LibraryScope) and restores them; the GIL is held throughout, so calls
-// from several Python threads run one at a time.
+// (CallScope) and restores them. The GIL alone does not make calls take
+// turns: Python code run inside a call (an argument's __array__, a
+// finalizer the garbage collector runs) lets another thread in, so a
+// CallScope also holds a process-wide lock, waited for without the GIL.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +62,31 @@ PyObject* error_type = nullptr;
   PyErr_SetObject(error_type, e.ptr());
   throw py::error_already_set();
 }
+
+// A LibraryScope that one thread holds at a time. The lock is recursive,
+// so that a call made from Python code run inside a call on the same
+// thread nests; another thread waits for it with the GIL released, so that
+// the holder can take the GIL back and finish.
+class CallScope {
+ public:
+  explicit CallScope(const std::string& root)
+      : lock_(Acquire()), scope_(root) {}
+  velkcal::LogCapture& logs() { return scope_.logs(); }
+
+ private:
+  static std::unique_lock<std::recursive_mutex> Acquire() {
+    static auto* library = new std::recursive_mutex;  // never destroyed
+    std::unique_lock<std::recursive_mutex> lock(*library, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      py::gil_scoped_release released;
+      lock.lock();
+    }
+    return lock;
+  }
+
+  std::unique_lock<std::recursive_mutex> lock_;  // before scope_: held longer
+  velkcal::LibraryScope scope_;
+};
 
 py::object FromJson(const Json& j) {
   switch (j.type()) {
@@ -397,7 +425,7 @@ struct Panel {
     auto model = std::make_shared<Model>();
     model->root = CheckedRoot(root);
     model->combine = combine;
-    velkcal::LibraryScope scope(model->root);
+    CallScope scope(model->root);
     velkcal::ModelOptions options;
     options.combine = combine;
     std::string error;
@@ -423,7 +451,7 @@ struct Panel {
     return out;
   }
   std::vector<Finding> Check() const {
-    velkcal::LibraryScope scope(m->root);
+    CallScope scope(m->root);
     std::vector<velkcal::FileReport> reports;
     std::string error;
     if (!velkcal::CheckPanel(m->model.panel, &scope.logs(), &reports, &error)) {
@@ -478,7 +506,7 @@ struct CalibrationFile {
     if (kind_name && !velkcal::KindFromName(*kind_name, &kind)) {
       throw py::value_error("kind is generic, factory or user");
     }
-    velkcal::LibraryScope scope(host_root);
+    CallScope scope(host_root);
     // Under a root other than "/", `path` is a device path, read through the
     // library's file layer as velkcal's dump reads it: a link (or a "..")
     // leading out of the root is refused, not followed on the host.
@@ -518,7 +546,7 @@ struct UserFile {
           "a panel name is needed (without one the user storage would use "
           "the generic file's names)");
     }
-    velkcal::LibraryScope scope(root);  // the library's refusal is logged
+    CallScope scope(root);  // the library's refusal is logged
     if (velkcal::UserEditPath(panel).empty()) {
       Refuse(velkcal::PanelSubject(panel),
              "the library refuses this panel name");
@@ -526,14 +554,14 @@ struct UserFile {
   }
 
   std::string Path() const {
-    velkcal::LibraryScope scope(root);
+    CallScope scope(root);
     std::string existing = velkcal::ExistingPath(orv::kFileTypeUser, panel);
     return existing.empty() ? velkcal::UserEditPath(panel) : existing;
   }
 
   // The modes and default, refused when the file exists but does not load.
   py::dict List() const {
-    velkcal::LibraryScope scope(root);
+    CallScope scope(root);
     std::string path;
     std::string problem = velkcal::UserFileProblem(panel, &scope.logs(), &path);
     if (!problem.empty()) Refuse(path, problem);
@@ -562,13 +590,13 @@ struct UserFile {
     return d;
   }
 
-  void Editable(velkcal::LibraryScope& scope) const {
+  void Editable(CallScope& scope) const {
     std::string path;
     std::string problem = velkcal::UserFileProblem(panel, &scope.logs(), &path);
     if (!problem.empty()) Refuse(path, problem + "; not changed");
   }
 
-  void Run(velkcal::LibraryScope& scope, bool dry_run,
+  void Run(CallScope& scope, bool dry_run,
            const std::function<int(orv::VelkMobileXmlStorage*)>& change) const {
     velkcal::EditRefusal refusal;
     if (!velkcal::RunUserChange(panel, dry_run, &scope.logs(), change,
@@ -585,7 +613,7 @@ struct UserFile {
     if (!velkcal::AppModeNameFits(name)) {
       throw py::value_error("a name has 1 to 255 bytes and no NUL");
     }
-    velkcal::LibraryScope scope(root);
+    CallScope scope(root);
     std::unique_ptr<orv::DispMode> mode = velkcal::CopyMode(*source.mode);
     if (!mode) Refuse("", "the mode could not be copied");
     const std::pair<const py::object*, uint32_t> tables[] = {
@@ -623,7 +651,7 @@ struct UserFile {
     if (!velkcal::AppModeNameFits(name)) {
       throw py::value_error("a name has 1 to 255 bytes and no NUL");
     }
-    velkcal::LibraryScope scope(root);
+    CallScope scope(root);
     Editable(scope);
     std::vector<char> n(name.begin(), name.end());
     n.push_back('\0');
@@ -633,7 +661,7 @@ struct UserFile {
   }
 
   void Remove(int id, bool dry_run) const {
-    velkcal::LibraryScope scope(root);
+    CallScope scope(root);
     Editable(scope);
     Run(scope, dry_run,
         [&](orv::VelkMobileXmlStorage* s) { return s->RemoveMode(id); });
@@ -652,7 +680,7 @@ struct UserFile {
                    "sets it anyway)");
       }
     }
-    velkcal::LibraryScope scope(root);
+    CallScope scope(root);
     Editable(scope);
     Run(scope, dry_run,
         [&](orv::VelkMobileXmlStorage* s) { return s->SetDefaultMode(id); });

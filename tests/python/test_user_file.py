@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import velk
-from conftest import USER
+from conftest import USER, Tree
 
 
 def test_list_is_velkcals(tree):
@@ -175,3 +175,46 @@ def test_refusals_print_nothing(tree, capfd):
             call()
     captured = capfd.readouterr()
     assert captured.out == "" and captured.err == ""
+
+
+def test_python_code_run_inside_a_call_does_not_let_another_root_in(tree, tmp_path):
+    # A table's __array__ runs inside save, with the library's root set to
+    # the tree; a thread that gets the GIL meanwhile and starts its own call
+    # on another tree must wait, or the first save lands in the other tree
+    # (and the second runs under whatever root is left).
+    import shutil
+    import threading
+    import time
+
+    other = Tree(tmp_path / "other")
+    shutil.copytree(tree.root, other.root)
+    before = other.snapshot()
+    mode = velk.Panel("demo", root=tree.root).display_mode(1, "generic")
+    gamma = mode.gamma
+
+    class Slow:
+        def __init__(self, delay):
+            self.delay = delay
+
+        def __array__(self, dtype=None, copy=None):
+            time.sleep(self.delay)
+            return gamma
+
+    errors = []
+
+    def save(root, name, delay, dry_run):
+        try:
+            velk.UserFile("demo", root=root).save(mode, name, gamma=Slow(delay), dry_run=dry_run)
+        except Exception as e:  # pylint: disable=broad-except
+            errors.append(e)
+
+    first = threading.Thread(target=save, args=(tree.root, "first", 0.3, False))
+    second = threading.Thread(target=save, args=(other.root, "second", 0.6, True))
+    first.start()
+    time.sleep(0.1)
+    second.start()
+    first.join()
+    second.join()
+    assert not errors
+    assert [m["name"] for m in velk.UserFile("demo", root=tree.root).list()["modes"]][-1] == "first"
+    assert other.snapshot() == before
