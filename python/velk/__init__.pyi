@@ -227,7 +227,7 @@ def read_curves(
 def write_curves(
     curves: npt.ArrayLike,
     format: str = "csv",
-    code_range: int = 4095,
+    code_range: Optional[int] = None,
     description: str = "",
     created: str = "",
     *,

@@ -767,7 +767,8 @@ py::array_t<uint32_t> ReadCurves(const std::string& text, size_t entries,
 }
 
 std::string WriteCurves(const py::object& curves, const std::string& format,
-                        uint32_t code_range, const std::string& description,
+                        std::optional<uint32_t> range,
+                        const std::string& description,
                         const std::string& created,
                         const std::optional<std::string>& kind_word) {
   bool normalised = format == "csv-normalised";
@@ -776,6 +777,15 @@ std::string WriteCurves(const py::object& curves, const std::string& format,
                                     &f)) {
     throw py::value_error("format is csv, csv-normalised or cal");
   }
+  // As `curves export` needs --table: a default range of one table would
+  // label the other's curve (a gamma table written as inverse gamma).
+  if (!range && !kind_word) {
+    throw py::value_error(
+        "give table=\"igc\" or \"gc\" (or the code_range): the file says "
+        "which table it is for");
+  }
+  const uint32_t code_range =
+      range ? *range : CurveTableKind(kind_word, 0).code_range;
   CheckCodeRange(code_range);
   std::vector<uint32_t> channels[3];
   ChannelsFrom(curves, code_range, channels);
@@ -1131,14 +1141,15 @@ PYBIND11_MODULE(_velk, mod) {
           "naming the other table, inputs short of 0 to 1, a peak far below "
           "the code range) raises velk.Error unless force=True, which warns.");
   mod.def("write_curves", &WriteCurves, py::arg("curves"),
-          py::arg("format") = "csv", py::arg("code_range") = 4095,
+          py::arg("format") = "csv", py::arg("code_range") = py::none(),
           py::arg("description") = "", py::arg("created") = "", py::kw_only(),
           py::arg("table") = py::none(),
           "The text of `curves`, a (3, N) table, as `velkcal curves export` "
           "writes it: "
           "format csv, csv-normalised or cal. A CAL file names its table "
           "(`table`, \"igc\" or \"gc\", by default the one whose code range "
-          "`code_range` is).");
+          "`code_range` is). Give `table` or `code_range`; without "
+          "`code_range`, the table's own (4095 igc, 1023 gc).");
   mod.attr("IGC_CODE_RANGE") = velkcal::kIgcCodeRange;
   mod.attr("GC_CODE_RANGE") = velkcal::kGcCodeRange;
 }
