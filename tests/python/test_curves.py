@@ -94,3 +94,11 @@ def test_a_gamma_table_is_not_written_as_inverse_gamma_by_default():
     text = velk.write_curves(ramp, "cal", table="gc")
     assert 'CODE_RANGE "1023"' in text and 'FEATURE_TYPE "8"' in text
     assert np.array_equal(velk.read_curves(text, 16, velk.GC_CODE_RANGE), ramp)
+
+
+def test_a_cal_file_without_a_description_describes_its_codes():
+    ramp = np.tile(np.linspace(0, 1023, 16).astype(np.uint32), (3, 1))
+    text = velk.write_curves(ramp, "cal", table="gc")
+    assert 'DESCRIPTOR "codes 0 to 1023"' in text.splitlines()
+    text = velk.write_curves(ramp, "cal", table="gc", description="warm")
+    assert 'DESCRIPTOR "warm, codes 0 to 1023"' in text.splitlines()
