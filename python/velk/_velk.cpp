@@ -660,11 +660,26 @@ struct UserFile {
     });
   }
 
+  // Removing the default leaves the file's default naming no mode, which
+  // the storage allows; as velkcal's remove, it is said (a UserWarning).
   void Remove(int id, bool dry_run) const {
-    CallScope scope(root);
-    Editable(scope);
-    Run(scope, dry_run,
-        [&](orv::VelkMobileXmlStorage* s) { return s->RemoveMode(id); });
+    py::object default_id;
+    {
+      CallScope scope(root);
+      Editable(scope);
+      default_id = List()["default_mode"];
+      Run(scope, dry_run,
+          [&](orv::VelkMobileXmlStorage* s) { return s->RemoveMode(id); });
+    }
+    if (!default_id.is_none() && default_id.cast<int>() == id) {
+      const std::string warning =
+          "mode " + std::to_string(id) +
+          " was the default of the user file, which now names no mode: set "
+          "another with set_default()";
+      if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) {
+        throw py::error_already_set();
+      }
+    }
   }
 
   void SetDefault(int id, bool force, bool dry_run) const {
@@ -1124,7 +1139,9 @@ PYBIND11_MODULE(_velk, mod) {
       .def("rename", &UserFile::Rename, py::arg("mode_id"), py::arg("name"),
            py::kw_only(), py::arg("dry_run") = false)
       .def("remove", &UserFile::Remove, py::arg("mode_id"), py::kw_only(),
-           py::arg("dry_run") = false)
+           py::arg("dry_run") = false,
+           "Removes the app mode `mode_id`. Removing the default leaves the "
+           "file's default naming no mode, with a UserWarning.")
       .def("set_default", &UserFile::SetDefault, py::arg("mode_id"),
            py::kw_only(), py::arg("force") = false, py::arg("dry_run") = false,
            "A mode the file does not hold is refused unless force=True.");

@@ -27,6 +27,7 @@ CHANGES = [
 
 @pytest.mark.parametrize("change, args", [(c[1], c[2]) for c in CHANGES],
                          ids=[c[0] for c in CHANGES])
+@pytest.mark.filterwarnings("ignore:mode 2000 was the default")
 def test_changes_are_velkcals(tree, tmp_path, change, args):
     user = velk.UserFile("demo", root=tree.root)
     before = tree.snapshot()
@@ -218,3 +219,13 @@ def test_python_code_run_inside_a_call_does_not_let_another_root_in(tree, tmp_pa
     assert not errors
     assert [m["name"] for m in velk.UserFile("demo", root=tree.root).list()["modes"]][-1] == "first"
     assert other.snapshot() == before
+
+
+def test_removing_the_default_says_so_as_velkcal_does(tree):
+    user = velk.UserFile("demo", root=tree.root)
+    status, _, err = tree.velkcal("user", "remove", "2000", "--panel", "demo", "--dry-run")
+    assert status == 0 and "was the default" in err
+    for dry_run in (True, False):
+        with pytest.warns(UserWarning, match="2000 was the default"):
+            user.remove(2000, dry_run=dry_run)
+    assert user.list()["default_mode"] == 2000 and user.list()["modes"] == []
