@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "storage/velk_mobile_xml_storage.h"
@@ -167,6 +168,29 @@ py::array_t<uint32_t> Table(const std::vector<uint32_t>* channels) {
   return a;
 }
 
+// The channels of a (3, N) integer array read as T, each 0 to `code_range`.
+template <typename T>
+void CheckedChannels(const py::array& arr, uint32_t code_range,
+                     std::vector<uint32_t>* channels) {
+  auto a = py::array_t<T, py::array::forcecast>::ensure(arr);
+  auto r = a.template unchecked<2>();
+  for (int c = 0; c < 3; ++c) {
+    channels[c].clear();
+    for (py::ssize_t i = 0; i < r.shape(1); ++i) {
+      const T v = r(c, i);
+      bool negative = false;
+      if constexpr (std::is_signed_v<T>) negative = v < 0;
+      if (negative || v > static_cast<T>(code_range)) {
+        throw py::value_error("table value " + std::to_string(v) + " at [" +
+                              std::to_string(c) + ", " + std::to_string(i) +
+                              "] is outside 0 to " +
+                              std::to_string(code_range));
+      }
+      channels[c].push_back(static_cast<uint32_t>(v));
+    }
+  }
+}
+
 // Three channels from a (3, N) array of integers, each 0 to `code_range`;
 // a ValueError or TypeError for anything else.
 void ChannelsFrom(const py::handle& obj, uint32_t code_range,
@@ -181,20 +205,12 @@ void ChannelsFrom(const py::handle& obj, uint32_t code_range,
   if (arr.ndim() != 2 || arr.shape(0) != 3) {
     throw py::value_error("a table has the shape (3, N)");
   }
-  auto a = py::array_t<int64_t, py::array::forcecast>::ensure(arr);
-  auto r = a.unchecked<2>();
-  for (int c = 0; c < 3; ++c) {
-    channels[c].clear();
-    for (py::ssize_t i = 0; i < r.shape(1); ++i) {
-      int64_t v = r(c, i);
-      if (v < 0 || v > code_range) {
-        throw py::value_error("table value " + std::to_string(v) + " at [" +
-                              std::to_string(c) + ", " + std::to_string(i) +
-                              "] is outside 0 to " +
-                              std::to_string(code_range));
-      }
-      channels[c].push_back(static_cast<uint32_t>(v));
-    }
+  // Unsigned words are read as unsigned, so that one above 2^63 is named as
+  // it is rather than as the negative number int64 would make of it.
+  if (dt.kind() == 'u') {
+    CheckedChannels<uint64_t>(arr, code_range, channels);
+  } else {
+    CheckedChannels<int64_t>(arr, code_range, channels);
   }
 }
 

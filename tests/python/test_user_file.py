@@ -117,10 +117,11 @@ def test_an_unreadable_user_file_is_not_changed(tree):
         (np.full((3, 1024), 1024, np.uint32), ValueError, "outside 0 to 1023"),
         (np.full((3, 1024), -1, np.int64), ValueError, "outside 0 to 1023"),
         (np.full((3, 1024), 2**40, np.int64), ValueError, "outside 0 to 1023"),
+        (np.full((3, 1024), 2**63 + 5, np.uint64), ValueError, "9223372036854775813 at"),
         ("not an array", TypeError, "integers"),
     ],
     ids=["short", "two_channels", "three_axes", "flat", "float", "over",
-         "negative", "huge", "string"],
+         "negative", "huge", "huge_unsigned", "string"],
 )
 def test_bad_tables_are_refused_before_anything_is_written(tree, table, error, words):
     user = velk.UserFile("demo", root=tree.root)
