@@ -955,7 +955,9 @@ PYBIND11_MODULE(_velk, mod) {
       .def_property_readonly(
           "gamut", [](const ColorMode& c) { return c.l().mode.gamut; })
       .def_property_readonly(
-          "gamma", [](const ColorMode& c) { return c.l().mode.gamma; })
+          "gamma", [](const ColorMode& c) { return c.l().mode.gamma; },
+          "The gamma word of the key, an int (a DisplayMode's `gamma` is its "
+          "table; here the table is asset('PostBlendGC').table).")
       .def_property_readonly(
           "intent", [](const ColorMode& c) { return c.l().mode.intent; })
       .def_property_readonly(
@@ -976,7 +978,10 @@ PYBIND11_MODULE(_velk, mod) {
           "The colour mode as `velkcal modes --json` words it.")
       .def_property_readonly(
           "asset_names",
-          [](const ColorMode& c) { return c.l().mode.asset_names; })
+          [](const ColorMode& c) { return c.l().mode.asset_names; },
+          "The asset names the service's mode record carries "
+          "(['PostBlendHdrBlob'] for an HDR mode, else []); every asset is in "
+          "hardware_assets and software_assets.")
       .def_property_readonly(
           "source", &ColorMode::Source,
           "The display mode it comes from (kind, path, mode_id, name, "
@@ -1138,10 +1143,16 @@ PYBIND11_MODULE(_velk, mod) {
                        "dry_run=True, which makes it on a scratch copy and "
                        "writes nothing.")
       .def(py::init<const std::string&, const std::string&>(), py::arg("panel"),
-           py::arg("root") = "/")
+           py::arg("root") = "/",
+           "`panel` is the panel's name (a Panel's `name`), `root` the "
+           "filesystem root, as for Panel. Raises velk.Error when the library "
+           "refuses the name.")
       .def_readonly("panel", &UserFile::panel)
       .def_readonly("root", &UserFile::root)
-      .def_property_readonly("path", &UserFile::Path)
+      .def_property_readonly(
+          "path", &UserFile::Path,
+          "The user file's device path (under `root`): the one that exists, "
+          "else the one a save creates.")
       .def("list", &UserFile::List,
            "{'path', 'default_mode', 'modes': [attributes of each app "
            "mode]}.")
