@@ -169,7 +169,11 @@ std::string WriteCal(const std::vector<uint32_t>* channels,
   const std::string codes = "codes 0 to " + std::to_string(range);
   std::string out;
   out += "CAL\n\n";
-  out += "DESCRIPTOR " + Quoted(header.description + ", " + codes) + "\n";
+  out +=
+      "DESCRIPTOR " +
+      Quoted(header.description.empty() ? codes
+                                        : header.description + ", " + codes) +
+      "\n";
   out += "ORIGINATOR \"velkcal\"\n";
   out += "CREATED " + Quoted(header.created) + "\n";
   out += "DEVICE_CLASS \"DISPLAY\"\n";
