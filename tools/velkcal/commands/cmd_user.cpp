@@ -121,7 +121,15 @@ std::string DryRunObstacle(const std::string& device_path, uintmax_t new_size) {
       ::access(host.c_str(), W_OK) != 0) {
     return "the file " + device_path + " is not writable by this user";
   }
+  // The save writes its new file in that directory, whether or not the
+  // old file may be written.
   const std::string dir = std::filesystem::path(host).parent_path().string();
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    return "the directory " +
+           std::filesystem::path(target).parent_path().string() +
+           " is not writable by this user (a save writes a new file there "
+           "and renames it over the old one)";
+  }
   struct statvfs fs;
   if (::statvfs(dir.c_str(), &fs) == 0) {
     const uintmax_t room = static_cast<uintmax_t>(fs.f_bavail) * fs.f_frsize;
