@@ -11,6 +11,7 @@
 
 #include "tools/velkcal/formats/curves/curve_checks.h"
 #include "tools/velkcal/formats/curves/curve_fit.h"
+#include "tools/velkcal/formats/curves/curve_text.h"
 
 namespace {
 
@@ -236,6 +237,53 @@ TEST(CurveFile, RefusesWhatItCannotReadNamingTheLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    CurveRows rows;
+    CurveError error;
+    EXPECT_FALSE(velkcal::ReadCurveFile(
+        c.text, 4095, velkcal::CurveScale::kUnknown, &rows, &error));
+    EXPECT_EQ(error.line, c.line);
+    EXPECT_EQ(error.reason, c.reason);
+  }
+}
+
+// What a file can cost is bounded by construction: a line splits into a
+// bounded number of parts, and a file holds a bounded number of lines, so a
+// line of a million commas or a file of a million short lines is refused
+// without holding a part or a line each (which cost some 30 to 50 times
+// the file's size).
+TEST(CurveFile, RefusesFilesBeyondTheBoundsOfASplitAndOfTheLines) {
+  const std::string commas(1 << 20, ',');
+  const std::string blanks = [] {
+    std::string t;
+    for (int i = 0; i < 5000; ++i) t += "RGB_X ";
+    return t;
+  }();
+  std::string short_lines = "index,R,G,B\n";
+  for (size_t i = 0; i <= velkcal::curves::kMaxLines; ++i) short_lines += "0\n";
+  struct Case {
+    std::string text;
+    int line;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"index,R,G,B\n0,0,0,0\n" + commas + "\n", 3,
+       "expected 4 values, found more than 1024"},
+      {commas + "x\n0,0,0,0\n", 1,
+       "the header has more than 1024 columns: not a curve file"},
+      {"CAL\nBEGIN_DATA_FORMAT " + blanks + "\nBEGIN_DATA\nEND_DATA\n", 2,
+       "the data format names more than 1024 fields: not a curve file"},
+      {"CAL\nBEGIN_DATA_FORMAT\n" + blanks + "\nBEGIN_DATA\nEND_DATA\n", 2,
+       "the data format names more than 1024 fields: not a curve file"},
+      {"CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
+       "BEGIN_DATA\n" +
+           blanks + "\nEND_DATA\n",
+       6, "expected 4 values, found more than 1024"},
+      {short_lines, 0,
+       "more than 1048576 lines: not a curve file (a table has at most 1024 "
+       "entries)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
     CurveRows rows;
     CurveError error;
     EXPECT_FALSE(velkcal::ReadCurveFile(
