@@ -378,6 +378,11 @@ TEST(CurveChecks, CatchesCurvesThatCannotMeanTheTable) {
        "END_DATA_FORMAT\nBEGIN_DATA\n1 1 1 1\nEND_DATA\n",
        gamma, "the inputs run from 1.000000 (line 6) to 1.000000 (line 6)",
        "1 row for a table of 1024 entries"},
+      {"inputs far beyond 1",
+       "input,R,G,B\n-1e308,0,0,0\n0,0,0,0\n1e308,1,1,1\n", gamma,
+       "the inputs run from -1e+308 (line 2) to 1e+308 (line 4), not from 0 "
+       "to 1",
+       "3 rows"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

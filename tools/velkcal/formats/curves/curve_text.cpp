@@ -10,7 +10,9 @@ namespace velkcal::curves {
 
 std::string FixedText(double v) {
   char buf[32];
-  std::snprintf(buf, sizeof(buf), "%.6f", v);
+  // Far from 0 to 1 the fixed form would not fit (1e308 has 309 digits)
+  // and would be cut into another number.
+  std::snprintf(buf, sizeof(buf), std::fabs(v) >= 1e12 ? "%g" : "%.6f", v);
   return buf;
 }
 

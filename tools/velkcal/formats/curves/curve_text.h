@@ -58,7 +58,8 @@ std::string NumberFault(const std::string& text);
 bool IsInteger(const std::string& text);
 std::string Lowercase(std::string text);
 
-// Six decimals, the precision of the written files.
+// Six decimals, the precision of the written files; far from 0 to 1
+// (1e12 and beyond) the exponent form.
 std::string FixedText(double v);
 double Normalised(uint32_t code, uint32_t range);
 // A value as a message shows it: a whole number as one ("1023"), else six
