@@ -323,6 +323,16 @@ TEST(CurveChecks, CatchesCurvesThatCannotMeanTheTable) {
     raw_csv += std::to_string(i) + "," + std::to_string(i) + "," +
                std::to_string(i) + "," + std::to_string(i) + "\n";
   }
+  std::string codes16 = "index,R,G,B\n";
+  for (int i = 0; i < 257; ++i) {
+    const std::string v = std::to_string(i * 65535 / 256);
+    codes16 += std::to_string(i) + "," + v + "," + v + "," + v + "\n";
+  }
+  // The same tables with the code range given (--range) and the largest
+  // code the mode's table holds now.
+  const velkcal::CurveTarget inverse_16bit{igc, 65535, 257, gc, 4095};
+  const velkcal::CurveTarget inverse_10bit{igc, 1023, 257, gc, 4095};
+  const velkcal::CurveTarget narrow_inverse{igc, 1023, 257, gc, 1023};
   struct Case {
     const char* name;
     std::string text;
@@ -378,6 +388,21 @@ TEST(CurveChecks, CatchesCurvesThatCannotMeanTheTable) {
        "END_DATA_FORMAT\nBEGIN_DATA\n1 1 1 1\nEND_DATA\n",
        gamma, "the inputs run from 1.000000 (line 6) to 1.000000 (line 6)",
        "1 row for a table of 1024 entries"},
+      {"16-bit codes", codes16, inverse,
+       "as far as 65535 (raw codes: the header's first column \"index\"): "
+       "codes of a wider table? scale them to 0 to 4095",
+       ""},
+      {"16-bit codes with their range", codes16, inverse_16bit,
+       "the code range 0 to 65535 (--range) lies beyond code 4095, the "
+       "largest the inverse gamma table (feature 7) takes",
+       ""},
+      {"10-bit codes with their range into a 12-bit table", raw_csv,
+       inverse_10bit,
+       "the code range 0 to 1023 (--range) is not the range of the mode's "
+       "inverse gamma table (feature 7), which reaches code 4095 now",
+       ""},
+      {"10-bit codes into a table of 10-bit codes", raw_csv, narrow_inverse, "",
+       ""},
       {"inputs far beyond 1",
        "input,R,G,B\n-1e308,0,0,0\n0,0,0,0\n1e308,1,1,1\n", gamma,
        "the inputs run from -1e+308 (line 2) to 1e+308 (line 4), not from 0 "

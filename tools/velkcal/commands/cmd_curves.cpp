@@ -1,6 +1,7 @@
 // velkcal curves export|import: a mode's inverse-gamma or gamma table out to
 // CSV or CAL text, and such a file back in as a new app mode, so that curves
 // measured and fitted with other tools never need hand-edited hex.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -192,13 +193,18 @@ int RunExport(Session& session) {
 
 // The table a file is to replace, and the other one of its mode, for the
 // checks of the file.
-CurveTarget TargetOf(const TableOptions& options, size_t entries) {
+CurveTarget TargetOf(const TableOptions& options, const GammaTable& current) {
   const TableKind other =
       TableKindOf(options.kind.type == kFeatureIgc ? kFeatureGc : kFeatureIgc);
+  uint32_t peak = 0;
+  for (const std::vector<uint32_t>& channel : current.channels) {
+    for (uint32_t v : channel) peak = std::max(peak, v);
+  }
   return {{options.kind.name, options.kind.type, options.kind.code_range},
           options.code_range,
-          entries,
-          {other.name, other.type, other.code_range}};
+          current.channels[0].size(),
+          {other.name, other.type, other.code_range},
+          peak};
 }
 
 // The option that names the mode to copy: --mode, or its older name
@@ -260,7 +266,7 @@ int RunImport(Session& session) {
     return kExitFinding;
   }
   const size_t n = old_table.channels[0].size();
-  CurveVerdict verdict = JudgeCurve(rows, TargetOf(options, n));
+  CurveVerdict verdict = JudgeCurve(rows, TargetOf(options, old_table));
   if (!verdict.unknown_scale.empty()) {
     return Fail(file, verdict.unknown_scale + "; nothing saved");
   }
@@ -285,7 +291,9 @@ int RunImport(Session& session) {
   for (const std::string& note : verdict.notes) {
     Warn(session, file, note, &warnings);
   }
-  FittedTable fitted = FitToTable(rows, n, options.code_range);
+  // Never a code above the largest the table takes, also with --force.
+  FittedTable fitted = FitToTable(
+      rows, n, std::min(options.code_range, options.kind.code_range));
   for (const Fall& f : FindFalls(fitted.channels)) {
     Warn(session, file,
          "channel " + ChannelName(f.channel) + " is not monotonic: entry " +
@@ -375,8 +383,10 @@ std::vector<const Command*> CurvesCommands() {
            "normalised file or outside the code range in a raw one,\n"
            "fractions in a raw file, a CODE_RANGE, FEATURE_TYPE or "
            "description naming\nthe other table, inputs that do not run "
-           "from 0 to 1, a peak below half\nthe code range. --force saves "
-           "it all the same (clamped, rounded, held flat)\nand warns. CAL is "
+           "from 0 to 1, a peak below half\nthe code range, a --range "
+           "beyond the table's largest code or below\nthe codes it holds "
+           "now. --force saves it all the same\n(clamped, rounded, held "
+           "flat) and warns. CAL is\n"
            "normalised; a CSV header \"index\" means raw codes, \"input\"\n"
            "values from 0 to 1; else the data decides, and --raw or "
            "--normalised where\nit cannot. A channel that falls is warned "

@@ -167,8 +167,13 @@ void CheckValues(const CurveRows& rows, const CurveTarget& target,
     // Far above 1, a normalised file most likely holds codes.
     if (normalised && highest > 2 * range) {
       hint = ": codes rather than values from 0 to 1? give --raw";
-    } else if (!normalised && highest > range) {
+    } else if (!normalised && highest > range &&
+               target.code_range < target.table.code_range) {
       hint = ": codes of a wider table? --range sets another";
+    } else if (!normalised && highest > range) {
+      // No wider range fits the table: its hardware takes no larger code.
+      hint = ": codes of a wider table? scale them to 0 to " +
+             std::to_string(target.table.code_range);
     }
     verdict->faults.push_back(
         Plural(outside.count, "value") + " " +
@@ -187,6 +192,34 @@ void CheckValues(const CurveRows& rows, const CurveTarget& target,
         std::to_string(target.code_range) + " of " + TableName(target.table) +
         ": codes of a narrower table? --range sets another; --force saves "
         "it as it is");
+  }
+}
+
+// A code range other than the table's own default must fit the table: no
+// code above the largest its hardware takes (1.0 or a raw code there would
+// be stored as it is, beyond it), and not below the codes the table holds
+// now (a narrower file's codes would be stored unscaled, the table dimmed).
+void CheckCodeRange(const CurveTarget& target, CurveVerdict* verdict) {
+  const uint32_t largest = target.table.code_range;
+  const std::string given =
+      "the code range 0 to " + std::to_string(target.code_range) + " (--range)";
+  if (target.code_range > largest) {
+    verdict->faults.push_back(
+        given + " lies beyond code " + std::to_string(largest) +
+        ", the largest " + TableName(target.table) +
+        " takes: its codes would be stored as they are; scale the file to 0 "
+        "to " +
+        std::to_string(largest) + "; --force clamps to 0 to " +
+        std::to_string(largest));
+  } else if (target.code_range < largest &&
+             target.current_peak > target.code_range) {
+    verdict->faults.push_back(
+        given + " is not the range of the mode's " + target.table.name +
+        " table (feature " + std::to_string(target.table.feature_type) + ")" +
+        ", which reaches code " + std::to_string(target.current_peak) +
+        " now: the file's codes would be stored unscaled; scale the file to 0 "
+        "to " +
+        std::to_string(largest) + "; --force saves it so");
   }
 }
 
@@ -231,6 +264,7 @@ CurveVerdict JudgeCurve(const CurveRows& rows, const CurveTarget& target) {
   if (!word.empty()) {
     verdict.faults.push_back(word + "; --force imports it all the same");
   }
+  CheckCodeRange(target, &verdict);
   CheckValues(rows, target, &verdict);
   CheckInputs(rows, target, &verdict);
   return verdict;

@@ -29,6 +29,9 @@ struct CurveTarget {
   uint32_t code_range;  // the largest code in use (--range or the default)
   size_t entries;       // the table's entry count
   CurveTable other;
+  // The largest code of the table the rows replace, 0 when not known: a
+  // code range below it is not this table's.
+  uint32_t current_peak = 0;
 };
 
 struct CurveVerdict {
