@@ -311,6 +311,24 @@ std::string Ramp(size_t n, double top, bool cal, const std::string& head = "",
   return text + (cal ? "END_DATA\n" : "");
 }
 
+// A raw ramp of `n` rows to `top` under an "index" header with channel
+// `flat` (every channel for -1) held at `code`.
+std::string FlatChannel(size_t n, double top, int flat, int code) {
+  std::string text = "index,R,G,B\n";
+  for (size_t i = 0; i < n; ++i) {
+    text += std::to_string(i);
+    for (int c = 0; c < 3; ++c) {
+      const double v =
+          static_cast<double>(i) * top / static_cast<double>(n - 1);
+      text += "," + std::to_string(flat < 0 || c == flat
+                                       ? code
+                                       : static_cast<int>(v + 0.5));
+    }
+    text += "\n";
+  }
+  return text;
+}
+
 // The wrong curves that read without error, each caught before it is saved:
 // the fault names what is wrong and where; a sound file passes.
 TEST(CurveChecks, CatchesCurvesThatCannotMeanTheTable) {
@@ -402,6 +420,13 @@ TEST(CurveChecks, CatchesCurvesThatCannotMeanTheTable) {
        "inverse gamma table (feature 7), which reaches code 4095 now",
        ""},
       {"10-bit codes into a table of 10-bit codes", raw_csv, narrow_inverse, "",
+       ""},
+      {"a channel of zeros", FlatChannel(257, 4095, 2, 0), inverse,
+       "channel B holds code 0 at every row (lines 2 to 258): a table that "
+       "ignores its input",
+       ""},
+      {"every channel at the top", FlatChannel(257, 4095, -1, 4095), inverse,
+       "channels R, G and B each hold one code at every row (lines 2 to 258)",
        ""},
       {"inputs far beyond 1",
        "input,R,G,B\n-1e308,0,0,0\n0,0,0,0\n1e308,1,1,1\n", gamma,

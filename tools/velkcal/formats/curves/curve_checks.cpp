@@ -223,6 +223,40 @@ void CheckCodeRange(const CurveTarget& target, CurveVerdict* verdict) {
   }
 }
 
+// A channel that holds one code at every row ignores its input: black,
+// white or a flat grey for that channel whatever the picture, which no
+// calibration means (a file of zeros, a column filled down). Within half
+// a code either way rounds to one code.
+void CheckFlatChannels(const CurveRows& rows, CurveVerdict* verdict) {
+  static const char* const kNames[] = {"R", "G", "B"};
+  if (rows.input.size() < 2) return;  // the inputs' check says it
+  std::vector<std::string> flat;
+  double code = 0;
+  for (int c = 0; c < 3; ++c) {
+    const auto [lo, hi] =
+        std::minmax_element(rows.output[c].begin(), rows.output[c].end());
+    if (*hi - *lo < 1) {
+      flat.push_back(kNames[c]);
+      code = *lo;
+    }
+  }
+  if (flat.empty()) return;
+  std::string names = flat[0];
+  for (size_t i = 1; i < flat.size(); ++i) {
+    names += (i + 1 == flat.size() ? " and " : ", ") + flat[i];
+  }
+  verdict->faults.push_back(
+      (flat.size() == 1
+           ? "channel " + names + " holds code " +
+                 curves::ValueText(std::round(code)) + " at every row"
+           : "channels " + names +
+                 " each hold one code at every "
+                 "row") +
+      " (lines " + std::to_string(rows.lines.front()) + " to " +
+      std::to_string(rows.lines.back()) +
+      "): a table that ignores its input; --force saves it so");
+}
+
 void CheckInputs(const CurveRows& rows, const CurveTarget& target,
                  CurveVerdict* verdict) {
   // Inputs within half an entry of the ends still give every entry.
@@ -266,6 +300,7 @@ CurveVerdict JudgeCurve(const CurveRows& rows, const CurveTarget& target) {
   }
   CheckCodeRange(target, &verdict);
   CheckValues(rows, target, &verdict);
+  CheckFlatChannels(rows, &verdict);
   CheckInputs(rows, target, &verdict);
   return verdict;
 }
