@@ -195,12 +195,22 @@ int AtomicFile::Open() {
     // A rename would replace a write-protected file as well; keep the
     // protection that writing the file would have honoured.
     step_ = Step::kProbeFile;
-    const int probe = fs::Open(target_.c_str(), O_WRONLY | O_CLOEXEC, 0);
+    // Without waiting: what is at the name may have become a FIFO (which
+    // would wait for a reader forever) or a device since the stat.
+    const int probe = fs::Open(target_.c_str(),
+                               O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
     if (probe < 0) {
       error_ = errno;
       return error_;
     }
+    struct stat probed;
+    const bool regular =
+        ::fstat(probe, &probed) == 0 && S_ISREG(probed.st_mode);
     fs::Close(probe);
+    if (!regular) {
+      error_ = EINVAL;
+      return error_;
+    }
   }
   RemoveStaleTemporaries(target_);
   // A new file gets what fopen would give it; a replacement starts private

@@ -204,6 +204,37 @@ TEST_F(SafeSaveTest, RemovesOnlyTheUnlockedTemporariesOfTheFile) {
   for (const std::string& f : kept) EXPECT_TRUE(root_.Exists(f)) << f;
 }
 
+// A second process that puts a FIFO in the file's place after the save
+// looked at it: the save's check that the file may be written must not
+// wait for a reader that never comes. The child gives up after a few
+// seconds, so a save that waits fails the test instead of hanging it.
+TEST_F(SafeSaveTest, AFifoSwappedInBeforeTheWriteCheckDoesNotHangTheSave) {
+  auto db = EditOld();
+  const std::string file = root_.Host(kPath0);
+  const std::string fifo = file + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ChildResult child = RunInChild([&]() -> std::string {
+    alarm(5);
+    bool swapped = false;
+    ScopedFault fault([&](FsOp op, const std::string& path) {
+      if (op == FsOp::kOpen && path == file && !swapped) {
+        swapped = true;
+        if (rename(fifo.c_str(), file.c_str()) != 0) return errno;
+      }
+      return 0;
+    });
+    const int rc = db->SaveAndCloseFile();
+    if (!swapped) return "the FIFO was never swapped in";
+    if (rc != -22) return "the save did not fail: " + std::to_string(rc);
+    const std::string said =
+        std::string("the file ") + kPath0 +
+        " is no longer a regular file; nothing was changed";
+    return log_.Has('E', said) ? "" : "no error says \"" + said + "\"";
+  });
+  EXPECT_TRUE(child.exited) << "the save waited for a reader";
+  EXPECT_EQ(child.text, "");
+}
+
 // A symbolic link at path 0 stays one: the save replaces its target, with
 // the temporary beside the target.
 TEST_F(SafeSaveTest, SavesThroughASymbolicLinkAtPath0) {
