@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -552,6 +555,40 @@ INSTANTIATE_TEST_SUITE_P(User, RefusedTest, ::testing::ValuesIn(kRefusedCases),
                          [](const ::testing::TestParamInfo<RefusedCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// What stands at the user file's path but is no file, a FIFO or a socket,
+// is said to be so by every user command (a socket does not even open:
+// its errno value, "No such device or address", named the wrong cause).
+TEST_F(VelkcalTest, UserCommandsSayAFifoOrSocketIsNoRegularFile) {
+  const std::string file = Host(kUser);
+  for (const char* kind : {"fifo", "socket"}) {
+    SCOPED_TRACE(kind);
+    fs::remove(file);
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    } else {
+      const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(s, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      ASSERT_LT(file.size(), sizeof(addr.sun_path));
+      std::memcpy(addr.sun_path, file.c_str(), file.size() + 1);
+      ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+      ::close(s);
+    }
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"user", "list", "--panel", "demo"},
+          {"user", "save", "--panel", "demo", "--mode", "1", "--name", "x"}}) {
+      RunResult r = Run(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(
+          r.err.rfind(std::string("velkcal: ") + kUser + ": not a regular file",
+                      0),
+          0u)
+          << r.err;
+    }
+  }
+}
 
 // A dry run says when the real run could not write the user file: here a
 // read-only file in a directory its user may write, as a user other than
