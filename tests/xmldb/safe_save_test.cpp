@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -253,6 +254,28 @@ TEST_F(SafeSaveTest, SavesThroughASymbolicLinkAtPath0) {
   EXPECT_EQ(SavedDefault(target), 8);
   EXPECT_EQ(root_.ListDir(kDataDir), "hop.xml velk_calib_data.xml");
   EXPECT_EQ(root_.ListDir(real_dir), "calib.xml");
+}
+
+// A link to a file whose name is near the longest a directory takes: the
+// temporary beside it, and the name an unreadable file is kept under, must
+// still be names the directory takes, or no save of that file could ever
+// be made.
+TEST_F(SafeSaveTest, SavesAFileWhoseNameIsNearTheLongest) {
+  const std::string target =
+      std::string(kDataDir) + "/" + std::string(250, 'c') + ".xml";
+  root_.WriteFile(target, kOld);
+  ASSERT_EQ(symlink((std::string(250, 'c') + ".xml").c_str(),
+                    root_.Host(kPath0).c_str()),
+            0);
+  ASSERT_EQ(SaveDefault(8), 0);
+  EXPECT_EQ(SavedDefault(target), 8);
+  // A file that does not load is kept aside beside it, and replaced.
+  root_.WriteFile(target, "not xml");
+  ASSERT_EQ(SaveDefault(9), 0);
+  EXPECT_EQ(SavedDefault(target), 9);
+  const std::string names = root_.ListDir(kDataDir);
+  EXPECT_EQ(std::count(names.begin(), names.end(), ' '), 2) << names;
+  EXPECT_EQ(names.find(".tmp"), std::string::npos) << names;
 }
 
 // A link to a file that does not exist yet: the file is made at the target.
