@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/properties.h"
@@ -664,6 +665,33 @@ TEST_F(VelkcalTest, DryRunSaysWhenTheDirectoryRefusesTheNewFile) {
                          "(a save writes a new file there and renames it over "
                          "the old one); nothing written\n");
   EXPECT_EQ(root_.ReadFile(kUser), before);
+}
+
+// Runs of the tool that change the user file at the same time each load
+// it, change it and save it whole: each must see the others' changes, or
+// all but the last would say "saved" of a mode the file no longer holds.
+TEST_F(VelkcalTest, ChangesAtTheSameTimeKeepEachOthersModes) {
+  constexpr int kRuns = 8;
+  std::vector<RunResult> results(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.emplace_back([this, i, &results] {
+      results[static_cast<size_t>(i)] =
+          Run({"user", "save", "--panel", "demo", "--mode",
+               std::to_string(i % 3), "--name", "Copy " + std::to_string(i)});
+    });
+  }
+  for (std::thread& t : runs) t.join();
+  for (const RunResult& r : results) EXPECT_EQ(r.status, 0) << r.err;
+  RunResult list = Run({"user", "list", "--panel", "demo"});
+  EXPECT_NE(list.out.find(": " + std::to_string(kRuns + 1) + " app modes"),
+            std::string::npos)
+      << list.out;
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_NE(list.out.find("\"Copy " + std::to_string(i) + "\""),
+              std::string::npos)
+        << list.out;
+  }
 }
 
 TEST_F(VelkcalTest, SaveCreatesAMissingUserFile) {

@@ -4,6 +4,8 @@
 // reasons given for a refusal. A --dry-run runs the same change on a copy of
 // the user file in a scratch root and reports it; the device tree is not
 // touched.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -166,6 +168,35 @@ bool UserModes(Session& session, std::vector<int>* ids,
   return true;
 }
 
+// Holds an advisory lock on the directory of the user file (its final
+// target's) while it lives, so that two runs of the tool that change the
+// file one after the other: each loads the file, changes it and saves it
+// whole, and two such changes at once would each save the file without the
+// other's change while both said it was made. No lock where the directory
+// cannot be opened: the save then fails or goes alone as before.
+class UserFileLock {
+ public:
+  explicit UserFileLock(const std::string& device_path) {
+    std::string target = device_path;
+    if (velk::platform::ResolvePath(device_path.c_str(), &target) != 0) return;
+    const std::string dir = std::filesystem::path(target).parent_path();
+    fd_ = ::open(velk::platform::HostPath(dir.c_str()).c_str(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~UserFileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UserFileLock(const UserFileLock&) = delete;
+  UserFileLock& operator=(const UserFileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // Runs one change of the user storage: on the device tree, or with
 // --dry-run on a copy of the user file in a scratch root. `change` returns
 // the storage's result.
@@ -178,6 +209,8 @@ class Change {
     const bool dry = session_.args().Flag("dry-run");
     TempDir scratch;
     if (dry && !MakeScratch(scratch)) return kExitFinding;
+    std::unique_ptr<UserFileLock> lock;
+    if (!dry) lock.reset(new UserFileLock(UserEditPath(session_.panel())));
     auto storage = OpenStorage(session_);
     if (!storage) {
       session_.RestoreRoot();
