@@ -1729,33 +1729,46 @@ TEST_F(VelkcalTest, SaveNamesTheCauseOfAFailure) {
   const std::string user = Host(kUser);
   const std::string before = root_.ReadFile(kUser);
   ASSERT_EQ(::chmod(root_.dir().c_str(), 0755), 0);
+  // A tmpfs at the directory for the full disk (filled) and the read-only
+  // file system (mounted read-only once the file is there). The dry run
+  // must fail the same way, with its own words for the cause.
+  enum class Disk { kTree, kFull, kReadOnly };
   const struct {
     const char* name;
-    bool full_disk;
+    Disk disk;
     bool dir_writable;
     bool file_writable;
     const char* cause;
+    const char* dry_cause;
   } cases[] = {
-      {"directory", false, false, true,
+      {"directory", Disk::kTree, false, true,
        "the directory /data/vendor/display is not writable by this process "
        "(a save writes a new file there and renames it over the old one); "
-       "make it writable or save elsewhere"},
-      {"file", false, true, false,
+       "make it writable or save elsewhere",
+       "the directory /data/vendor/display is not writable by this user"},
+      {"file", Disk::kTree, true, false,
        "the file /data/vendor/display/disp_user_calib_data_demo.xml is not "
-       "writable by this process; make it writable or save elsewhere"},
-      {"full disk", true, true, true,
+       "writable by this process; make it writable or save elsewhere",
+       "the file /data/vendor/display/disp_user_calib_data_demo.xml is not "
+       "writable by this user"},
+      {"full disk", Disk::kFull, true, true,
        "No space left on device: no space left for a new copy of "
        "/data/vendor/display/disp_user_calib_data_demo.xml in "
-       "/data/vendor/display"},
-      {"full disk, directory refusing", true, false, true,
-       "the directory /data/vendor/display is not writable by this process"},
+       "/data/vendor/display",
+       "the file system of /data/vendor/display has "},
+      {"full disk, directory refusing", Disk::kFull, false, true,
+       "the directory /data/vendor/display is not writable by this process",
+       "the directory /data/vendor/display is not writable by this user"},
+      {"read-only file system", Disk::kReadOnly, true, true,
+       "the filesystem of /data/vendor/display is read-only",
+       "the file system of /data/vendor/display is read-only"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     root_.WriteFile(kUser, before);
     velk::test::ChildResult child = velk::test::RunInChild([&]() {
       std::string failures;
-      if (c.full_disk) {
+      if (c.disk != Disk::kTree) {
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k,mode=0755") !=
@@ -1763,6 +1776,8 @@ TEST_F(VelkcalTest, SaveNamesTheCauseOfAFailure) {
           return std::string("skip");
         }
         root_.WriteFile(kUser, before);
+      }
+      if (c.disk == Disk::kFull) {
         std::ofstream fill(dir + "/filler", std::ios::binary);
         const std::string block(4096, 'x');
         while (fill.write(block.data(), block.size())) {
@@ -1779,14 +1794,27 @@ TEST_F(VelkcalTest, SaveNamesTheCauseOfAFailure) {
           ::chmod(dir.c_str(), c.dir_writable ? 0755 : 0555) != 0) {
         return std::string("cannot set the bits");
       }
+      if (c.disk == Disk::kReadOnly &&
+          ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+                  nullptr) != 0) {
+        return std::string("skip");
+      }
       const std::string dropped = velk::test::DropRoot();
       if (!dropped.empty()) return dropped;
-      RunResult r = Run(
-          {"user", "save", "--panel", "demo", "--mode", "1", "--name", "x"});
+      std::vector<std::string> args = {"user",   "save", "--panel", "demo",
+                                       "--mode", "1",    "--name",  "x"};
+      RunResult r = Run(args);
       if (r.status != 1) failures += "status " + std::to_string(r.status);
       if (r.out.find("saved") != std::string::npos) failures += "; " + r.out;
       if (r.err.find(c.cause) == std::string::npos) {
         failures += "; the cause is not named: " + r.err;
+      }
+      args.push_back("--dry-run");
+      r = Run(args);
+      if (r.status != 1 || r.out.find("saved") != std::string::npos ||
+          r.err.find(std::string("the real run would fail: ") + c.dry_cause) ==
+              std::string::npos) {
+        failures += "; the dry run does not say why: " + r.out + r.err;
       }
       if (root_.ReadFile(kUser) != before) failures += "; the file changed";
       return failures;

@@ -118,19 +118,27 @@ std::string DryRunObstacle(const std::string& device_path, uintmax_t new_size) {
     target = device_path;
   }
   const std::string host = velk::platform::HostPath(target.c_str());
+  const std::string device_dir =
+      std::filesystem::path(target).parent_path().string();
+  // Not this user's permission but the mount: no user may write there.
+  const std::string read_only =
+      "the file system of " + device_dir + " is read-only";
   struct stat st;
   if (velk::platform::Stat(target.c_str(), &st) == 0 &&
       ::access(host.c_str(), W_OK) != 0) {
-    return "the file " + device_path + " is not writable by this user";
+    return errno == EROFS
+               ? read_only
+               : "the file " + device_path + " is not writable by this user";
   }
   // The save writes its new file in that directory, whether or not the
   // old file may be written.
   const std::string dir = std::filesystem::path(host).parent_path().string();
   if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-    return "the directory " +
-           std::filesystem::path(target).parent_path().string() +
-           " is not writable by this user (a save writes a new file there "
-           "and renames it over the old one)";
+    return errno == EROFS ? read_only
+                          : "the directory " + device_dir +
+                                " is not writable by this user (a save writes "
+                                "a new file there and renames it over the old "
+                                "one)";
   }
   struct statvfs fs;
   if (::statvfs(dir.c_str(), &fs) == 0) {
