@@ -667,6 +667,35 @@ TEST_F(VelkcalTest, DryRunSaysWhenTheDirectoryRefusesTheNewFile) {
   EXPECT_EQ(root_.ReadFile(kUser), before);
 }
 
+// A dry run that cannot save its scratch copy (a TMPDIR with room for the
+// copy but not for the save) says so, rather than passing the library's
+// words on as if the tree were full.
+TEST_F(VelkcalTest, DryRunSaysWhenItsScratchDirectoryIsFull) {
+  const std::string scratch = root_.dir() + "/scratch";
+  ASSERT_TRUE(fs::create_directory(scratch));
+  velk::test::ChildResult child = velk::test::RunInChild([&]() {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", scratch.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      return std::string("skip");
+    }
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    RunResult r = Run({"user", "save", "--panel", "demo", "--mode", "1",
+                       "--name", "x", "--dry-run"});
+    std::string failures;
+    if (r.status != 1) failures += "status " + std::to_string(r.status);
+    if (r.err.find(": the dry run could not save its copy in the scratch "
+                   "directory " +
+                   scratch + "/velkcal-") == std::string::npos) {
+      failures += "; " + r.err;
+    }
+    return failures;
+  });
+  if (child.text == "skip") GTEST_SKIP() << "cannot mount a tmpfs here";
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.text, "");
+}
+
 // Runs of the tool that change the user file at the same time each load
 // it, change it and save it whole: each must see the others' changes, or
 // all but the last would say "saved" of a mode the file no longer holds.

@@ -246,6 +246,14 @@ class Change {
     std::string why = session_.logs().FirstText(mark, 'D', 'E');
     if (why.empty()) why = "the user storage refused it";
     if (!obstacle.empty()) why = obstacle + " (" + why + ")";
+    // A dry run's save writes only the scratch copy: where that could not
+    // be written (a full TMPDIR), the library's words about the device
+    // path are about the scratch directory, not about the tree.
+    if (dry && why.find("Failed to save file") != std::string::npos) {
+      why = "the dry run could not save its copy in the scratch directory " +
+            scratch.path() +
+            " (TMPDIR), which says nothing of the real run: " + why;
+    }
     return Fail(UserEditPath(session_.panel()), why);
   }
 
