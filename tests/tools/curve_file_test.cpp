@@ -185,11 +185,24 @@ TEST(CurveFile, CsvFormsRead) {
   }
 }
 
+// The last cases: what a file can cost is bounded by construction. A line
+// splits into a bounded number of parts and a file holds a bounded number
+// of lines, so a line of a million commas or a file of a million short
+// lines is refused without holding a part or a line each (which cost some
+// 30 to 50 times the file's size).
 TEST(CurveFile, RefusesWhatItCannotReadNamingTheLine) {
+  const std::string commas(1 << 20, ',');
+  const std::string blanks = [] {
+    std::string t;
+    for (int i = 0; i < 5000; ++i) t += "RGB_X ";
+    return t;
+  }();
+  std::string short_lines = "index,R,G,B\n";
+  for (size_t i = 0; i <= velkcal::curves::kMaxLines; ++i) short_lines += "0\n";
   struct Case {
-    const char* text;
+    std::string text;
     int line;
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
       {"", 0, "the file holds no data"},
@@ -234,38 +247,6 @@ TEST(CurveFile, RefusesWhatItCannotReadNamingTheLine) {
        "NUMBER_OF_SETS needs a number"},
       {"input,R,G,B\n0,0,0,0\n-inf,1,1,1\n", 3,
        "not a finite number: \"-inf\""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    CurveRows rows;
-    CurveError error;
-    EXPECT_FALSE(velkcal::ReadCurveFile(
-        c.text, 4095, velkcal::CurveScale::kUnknown, &rows, &error));
-    EXPECT_EQ(error.line, c.line);
-    EXPECT_EQ(error.reason, c.reason);
-  }
-}
-
-// What a file can cost is bounded by construction: a line splits into a
-// bounded number of parts, and a file holds a bounded number of lines, so a
-// line of a million commas or a file of a million short lines is refused
-// without holding a part or a line each (which cost some 30 to 50 times
-// the file's size).
-TEST(CurveFile, RefusesFilesBeyondTheBoundsOfASplitAndOfTheLines) {
-  const std::string commas(1 << 20, ',');
-  const std::string blanks = [] {
-    std::string t;
-    for (int i = 0; i < 5000; ++i) t += "RGB_X ";
-    return t;
-  }();
-  std::string short_lines = "index,R,G,B\n";
-  for (size_t i = 0; i <= velkcal::curves::kMaxLines; ++i) short_lines += "0\n";
-  struct Case {
-    std::string text;
-    int line;
-    std::string reason;
-  };
-  const Case cases[] = {
       {"index,R,G,B\n0,0,0,0\n" + commas + "\n", 3,
        "expected 4 values, found more than 1024"},
       {commas + "x\n0,0,0,0\n", 1,
@@ -283,7 +264,7 @@ TEST(CurveFile, RefusesFilesBeyondTheBoundsOfASplitAndOfTheLines) {
        "entries)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text.substr(0, 40));
+    SCOPED_TRACE(c.text.substr(0, 80));
     CurveRows rows;
     CurveError error;
     EXPECT_FALSE(velkcal::ReadCurveFile(

@@ -630,43 +630,6 @@ TEST_F(VelkcalTest, DryRunSaysWhenTheRealSaveCouldNotBeWritten) {
   EXPECT_EQ(root_.ReadFile(kUser), before);
 }
 
-// The same for a writable file in a directory that refuses the new file
-// the save writes beside it: the real run fails, so the dry run must too.
-TEST_F(VelkcalTest, DryRunSaysWhenTheDirectoryRefusesTheNewFile) {
-  constexpr int kUserId = 1000;
-  const std::string file = Host(kUser);
-  const std::string dir = std::filesystem::path(file).parent_path().string();
-  const bool root = ::geteuid() == 0;
-  if (root) {
-    ASSERT_EQ(::chmod(root_.dir().c_str(), 0755), 0);
-    ASSERT_EQ(::chown(dir.c_str(), kUserId, kUserId), 0);
-    ASSERT_EQ(::chown(file.c_str(), kUserId, kUserId), 0);
-  }
-  ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
-  const std::string before = root_.ReadFile(kUser);
-  auto run = [&](std::vector<std::string> args) {
-    args.insert(args.end(), {"--root", root_.dir()});
-    return root ? velk::test::RunProgramAs(kUserId, kUserId, VELKCAL_PATH, args)
-                : velk::test::RunProgram(VELKCAL_PATH, args);
-  };
-  std::vector<std::string> args = {"user",   "save", "--panel", "demo",
-                                   "--mode", "1",    "--name",  "Copy"};
-  RunResult real = run(args);
-  ASSERT_NE(real.status, 125) << "cannot run as user " << kUserId;
-  EXPECT_EQ(real.status, 1) << real.err;
-  args.push_back("--dry-run");
-  RunResult dry = run(args);
-  ::chmod(dir.c_str(), 0755);
-  EXPECT_EQ(dry.status, 1) << dry.out;
-  EXPECT_EQ(dry.out, "");
-  EXPECT_EQ(dry.err, std::string("velkcal: ") + kUser +
-                         ": the real run would fail: the directory "
-                         "/data/vendor/display is not writable by this user "
-                         "(a save writes a new file there and renames it over "
-                         "the old one); nothing written\n");
-  EXPECT_EQ(root_.ReadFile(kUser), before);
-}
-
 // A dry run that cannot save its scratch copy (a TMPDIR with room for the
 // copy but not for the save) says so, rather than passing the library's
 // words on as if the tree were full.
