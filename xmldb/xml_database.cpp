@@ -136,6 +136,9 @@ std::string SaveFailureCause(const AtomicFile& file, int err,
            " (a save writes the whole file anew beside the old one); free "
            "some space";
   }
+  if ((err == EINVAL || err == ENXIO) && file.step() == Step::kProbeFile) {
+    return "the file " + target + " is no longer a regular file";
+  }
   if (refused && file.step() == Step::kProbeFile) {
     return "the file " + target +
            " is not writable by this process; make it writable or save "

@@ -62,6 +62,12 @@ bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
         }
         fields.push_back(w);
       }
+      if (fields.size() > kMaxParts) {
+        return CurveFail(format_line,
+                         "the data format names " + PartCount(fields.size()) +
+                             " fields: not a curve file",
+                         error);
+      }
       continue;
     }
     if (state == State::kData) {
@@ -81,7 +87,7 @@ bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
       if (words.size() != fields.size()) {
         return CurveFail(line.number,
                          "expected " + std::to_string(fields.size()) +
-                             " values, found " + std::to_string(words.size()),
+                             " values, found " + PartCount(words.size()),
                          error);
       }
       double values[4] = {0, 0, 0, 0};
@@ -102,6 +108,12 @@ bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
     if (key == "BEGIN_DATA_FORMAT") {
       state = State::kFormat;
       format_line = line.number;
+      if (words.size() > kMaxParts) {
+        return CurveFail(format_line,
+                         "the data format names " + PartCount(words.size()) +
+                             " fields: not a curve file",
+                         error);
+      }
       fields.assign(words.begin() + 1, words.end());
       if (!fields.empty() && fields.back() == "END_DATA_FORMAT") {
         fields.pop_back();
