@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
@@ -34,6 +35,23 @@ constexpr const char* kPathDirs[kNumXmlFilePaths] = {
 };
 constexpr char kPersistDir[] = "/mnt/vendor/persist/display";
 constexpr char kFallbackPersistDir[] = "/persist/display";
+
+// The longest panel name whose paths all fit their arrays: the longest
+// directory, "/", the longest base name, "_" and ".xml" take the rest.
+constexpr size_t Longest(std::initializer_list<const char*> texts) {
+  size_t most = 0;
+  for (const char* t : texts) {
+    size_t n = 0;
+    while (t[n] != '\0') ++n;
+    most = n > most ? n : most;
+  }
+  return most;
+}
+constexpr size_t kMaxPanelNameLength =
+    kXmlFilePathLength - 1 -
+    (Longest({kPathDirs[0], kPathDirs[1], kPathDirs[2], kPathDirs[3],
+              kPersistDir, kFallbackPersistDir}) +
+     1 + Longest({kCalibBaseName, kUserBaseName}) + 1 + 4);
 
 constexpr char kNewFileDeclaration[] = "xml version=\"1.0\" ";
 constexpr char kNewFileComment[] =
@@ -305,6 +323,16 @@ XmlDatabase* XmlDatabase::Init(FileType file_type, const char* panel_name) {
   // directories.
   if (panel_name != nullptr && std::strchr(panel_name, '/') != nullptr) {
     DB_LOGE("Invalid panel name (%s): it must not contain '/'.", panel_name);
+    return nullptr;
+  }
+  // A path longer than its array would be cut: the file of a long name
+  // would then lose its ".xml" and be the file of every name sharing the
+  // part that fits.
+  if (panel_name != nullptr && std::strlen(panel_name) > kMaxPanelNameLength) {
+    DB_LOGE(
+        "Invalid panel name (%s): longer than the %zu bytes a file path "
+        "has room for.",
+        panel_name, kMaxPanelNameLength);
     return nullptr;
   }
   XmlDatabase* db = new (std::nothrow) XmlDatabase(file_type);
