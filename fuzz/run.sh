@@ -28,6 +28,7 @@ rm -rf "$run/seeds"
 
 # target:seed folders (comma-separated)
 targets=(readers:xml roundtrip:xml hex_codec:hex service:service,xml markup:xml)
+targets+=(init_readers:init,service,xml)
 
 pids=()
 for entry in "${targets[@]}"; do

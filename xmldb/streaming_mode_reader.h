@@ -32,7 +32,7 @@ namespace orv {
 // the new list (owned by the caller) or null when its modes cannot be
 // read. The messages are theirs. A file the streaming reader gives up on
 // leaves its document loaded in `db`, as LoadFile does.
-int ReadModesOnce(XmlDatabase* db, DispModes** modes);
+VELK_EXPORT int ReadModesOnce(XmlDatabase* db, DispModes** modes);
 
 // Which of the two readers ReadModesOnce uses. The streaming reader is the
 // one of every caller; the document reader alone serves the tests and the
