@@ -36,25 +36,14 @@ std::atomic<long> g_handed_over{0};
 constexpr size_t kMaxName = 16;
 constexpr size_t kMaxValue = 512;
 
-// Payload text is decoded in runs of whole blocks of this many characters
-// that hold nothing to look at: no markup, reference, line end or blank.
-constexpr size_t kBlockChars = 64;
+// The part of a piece the tokenizer and the walk take in turn: well within
+// the first-level cache.
+constexpr size_t kPartSize = 16 * 1024;
 
 bool IsParserWhiteSpace(char c) { return tinyxml2::XMLUtil::IsWhiteSpace(c); }
 
 bool IsXmlSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// Whether the block at `p` holds only characters from '0' up, but '<': the
-// hex digits and letters of a payload, never a line end, blank, '&', NUL.
-bool PlainBlock(const char* p) {
-  unsigned bad = 0;
-  for (size_t k = 0; k < kBlockChars; ++k) {
-    const auto c = static_cast<unsigned char>(p[k]);
-    bad |= static_cast<unsigned>(c < 0x30) | static_cast<unsigned>(c == '<');
-  }
-  return bad == 0;
 }
 
 // The nibble of a payload character, as HexDecode reads it.
@@ -351,46 +340,47 @@ bool ModeWalk::Content(const char** at, const char* end) {
 
 // The text of a feature being decoded, as GetText gives it and HexDecode
 // reads it: line ends normalised as the parser does (CR LF, LF CR and a
-// lone CR become LF), the first 2 x size characters decoded.
+// lone CR become LF), the first 2 x size characters decoded. Between
+// carriage returns the text needs no normalising (a lone LF stays), so it
+// is decoded in runs; a reference would be expanded, and is not followed.
+// (A NUL within an element is refused by the tokenizer before the walk
+// sees it.)
 bool ModeWalk::Payload(const char** at, const char* end) {
   const char* p = *at;
+  const char* lt = static_cast<const char*>(
+      std::memchr(p, '<', static_cast<size_t>(end - p)));
+  const char* stop = lt != nullptr ? lt : end;
+  if (std::memchr(p, '&', static_cast<size_t>(stop - p)) != nullptr)
+    return false;
   const size_t limit = 2 * static_cast<size_t>(size_);
-  while (p < end) {
-    if (pair_ == '\0' && nibbles_ % 2 == 0 && nibbles_ < limit) {
-      const size_t room = static_cast<size_t>(end - p) < limit - nibbles_
-                              ? static_cast<size_t>(end - p)
-                              : limit - nibbles_;
-      size_t run = 0;
-      while (run + kBlockChars <= room && PlainBlock(p + run))
-        run += kBlockChars;
-      if (run > 0) {
-        HexDecode(p, run / 2, out_ + nibbles_ / 2);
-        nibbles_ += run;
-        text_ = true;
-        p += run;
-        continue;
-      }
-    } else if (nibbles_ >= limit && text_) {
-      // Past what is decoded: only the end of the text and what would
-      // change its meaning matter.
-      const char* lt = static_cast<const char*>(
-          std::memchr(p, '<', static_cast<size_t>(end - p)));
-      const char* stop = lt != nullptr ? lt : end;
-      const size_t length = static_cast<size_t>(stop - p);
-      if (std::memchr(p, '&', length) != nullptr ||
-          std::memchr(p, '\0', length) != nullptr)
-        return false;
-      p = stop;
-      if (lt == nullptr) break;
+  while (p < stop) {
+    if (pair_ != '\0' || nibbles_ % 2 != 0 || *p == '\r') {
+      PayloadChar(*p++);
+      continue;
     }
-    const char c = *p++;
-    if (c == '<') {
-      state_ = State::kPayloadLt;
-      break;
+    const char* cr = static_cast<const char*>(
+        std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+    const char* run_end = cr != nullptr ? cr : stop;
+    for (const char* q = p; !text_ && q < run_end; ++q) {
+      if (!IsParserWhiteSpace(*q)) text_ = true;
     }
-    // A reference would be expanded; a NUL is refused by the tokenizer.
-    if (c == '&' || c == '\0') return false;
-    PayloadChar(c);
+    const size_t run = static_cast<size_t>(run_end - p);
+    if (nibbles_ < limit) {
+      const size_t bytes =
+          (run < limit - nibbles_ ? run : limit - nibbles_) / 2;
+      // The run holds no NUL: HexDecode reads exactly its 2 x bytes.
+      HexDecode(p, bytes, out_ + nibbles_ / 2);
+      nibbles_ += 2 * bytes;
+      if (nibbles_ < limit && run % 2 != 0)
+        PayloadChar(run_end[-1]);  // the high nibble of one more byte
+    }
+    // A LF at the end of the run pairs with a CR that follows it.
+    pair_ = run_end[-1] == '\n' ? '\r' : '\0';
+    p = run_end;
+  }
+  if (lt != nullptr) {
+    state_ = State::kPayloadLt;
+    p = lt + 1;
   }
   *at = p;
   return true;
@@ -680,14 +670,23 @@ Verdict StreamFile(const char* path, ModeWalk* walk, const char** reason) {
     // An error, or a file cut short since it was measured.
     if (n <= 0) return Verdict::kUnreadable;
     done += n;
-    MarkupFault fault = tokenizer.Feed(piece.get(), static_cast<size_t>(n));
-    if (fault == MarkupFault::kNone && done == file.size)
-      fault = tokenizer.Finish();
-    if (fault != MarkupFault::kNone)
-      return FromLoadResult(FaultResult(fault, reason));
-    // A walk that gives up hands the file over at once: the document
-    // reader reads it again from its first byte.
-    if (!walk->Feed(piece.get(), piece.get() + n)) return Verdict::kHandOver;
+    // The tokenizer and the walk take each part of the piece in turn, so
+    // that the walk finds it in the first-level cache.
+    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(kPartSize)) {
+      const size_t part = n - at < static_cast<ssize_t>(kPartSize)
+                              ? static_cast<size_t>(n - at)
+                              : kPartSize;
+      const char* begin = piece.get() + at;
+      MarkupFault fault = tokenizer.Feed(begin, part);
+      if (fault == MarkupFault::kNone && done == file.size &&
+          at + static_cast<ssize_t>(part) == n)
+        fault = tokenizer.Finish();
+      if (fault != MarkupFault::kNone)
+        return FromLoadResult(FaultResult(fault, reason));
+      // A walk that gives up hands the file over at once: the document
+      // reader reads it again from its first byte.
+      if (!walk->Feed(begin, begin + part)) return Verdict::kHandOver;
+    }
   }
   return walk->Complete() ? Verdict::kLoaded : Verdict::kHandOver;
 }
