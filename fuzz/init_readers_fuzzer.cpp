@@ -32,8 +32,6 @@ namespace {
 
 using velk::fuzz::Check;
 
-constexpr char kFactoryMarker[] = "<!--factory-->";
-
 // What differs from one run to the next in a message: the source line of
 // the service's messages ("():123 "), the address of a mode list
 // ("_modes = 5f3a...", kept when it is zero) and those printed as "%pK".
@@ -154,19 +152,6 @@ void AddAssets(std::string* out, const velk::HwConfigOutputParams& params) {
   }
 }
 
-int Ops(velk::VelkKezInterface* service, velk::VelkKezOps op,
-        const velk::ColorMode& mode, velk::HwConfigOutputParams* out) {
-  velk::ModeRenderInputParams in;
-  in.mode = mode;
-  velk::VelkKezPayload input;
-  input.len = sizeof(in);
-  input.payload = &in;
-  velk::VelkKezPayload output;
-  output.len = sizeof(*out);
-  output.payload = out;
-  return service->ProcessOps(op, input, &output);
-}
-
 // Everything a caller sees of an Init through `reader`, as text.
 std::string InitThrough(orv::ModesOnceReader reader) {
   orv::SetModesOnceReader(reader);
@@ -192,7 +177,7 @@ std::string InitThrough(orv::ModesOnceReader reader) {
     for (const velk::VelkKezOps op :
          {velk::kModeRenderIntent, velk::kModeSwAssets}) {
       velk::HwConfigOutputParams out;
-      AddInt(&seen, "ops", Ops(service.get(), op, mode, &out));
+      AddInt(&seen, "ops", velk::fuzz::ModeOps(service.get(), op, mode, &out));
       AddAssets(&seen, out);
     }
     velk::HwConfigOutputParams dither;
@@ -226,20 +211,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       property_set("vendor.display.velk.mode_combine", merge ? "1" : "0") == 0,
       "cannot set merging");
 
-  const char* begin = reinterpret_cast<const char*>(data);
-  const char* end = begin + size;
-  const char* marker = std::search(begin, end, kFactoryMarker,
-                                   kFactoryMarker + sizeof(kFactoryMarker) - 1);
-  velk::fuzz::WriteDeviceFile(velk::fuzz::kGenericPath, data,
-                              static_cast<size_t>(marker - begin));
-  if (marker == end) {
-    velk::fuzz::RemoveDeviceFile(velk::fuzz::kFactoryPath);
-  } else {
-    const char* factory = marker + sizeof(kFactoryMarker) - 1;
-    velk::fuzz::WriteDeviceFile(velk::fuzz::kFactoryPath,
-                                reinterpret_cast<const uint8_t*>(factory),
-                                static_cast<size_t>(end - factory));
-  }
+  velk::fuzz::WritePanelFiles(data, size);
 
   const std::string document = InitThrough(orv::ModesOnceReader::kDocument);
   const std::string streaming = InitThrough(orv::ModesOnceReader::kStreaming);

@@ -652,7 +652,7 @@ Verdict FromLoadResult(XmlLoadResult result) {
 
 // Reads the file at `path` through `walk`, with the verdict LoadXmlFile
 // would give it (kRefused with `reason` set), or kHandOver.
-Verdict StreamFile(const char* path, ModeWalk* walk, const char** reason) {
+Verdict StreamFileOnce(const char* path, ModeWalk* walk, const char** reason) {
   const RegularFile file(path, reason);
   if (!file.opened) return FromLoadResult(file.verdict);
   // An empty file is an empty document to the parser.
@@ -691,6 +691,16 @@ Verdict StreamFile(const char* path, ModeWalk* walk, const char** reason) {
   return walk->Complete() ? Verdict::kLoaded : Verdict::kHandOver;
 }
 
+// StreamFileOnce, with a file whose walk runs out of memory handed over:
+// the document reader then meets the shortage as it always has.
+Verdict StreamFile(const char* path, ModeWalk* walk, const char** reason) {
+  try {
+    return StreamFileOnce(path, walk, reason);
+  } catch (const std::bad_alloc&) {
+    return Verdict::kHandOver;
+  }
+}
+
 // ReadModesOnce through the document reader from path `first_path` on.
 int ReadThroughDocument(XmlDatabase* db, int first_path, DispModes** modes) {
   const int loaded = LoadFileFrom(db, first_path);
@@ -716,6 +726,7 @@ int ReadModesOnce(XmlDatabase* db, DispModes** modes) {
     const Verdict verdict = StreamFile(path, &walk, &reason);
     if (verdict == Verdict::kHandOver) {
       g_handed_over.fetch_add(1, std::memory_order_relaxed);
+      walk = ModeWalk();  // what it decoded goes before the document comes
       return ReadThroughDocument(db, i, modes);
     }
     if (verdict != Verdict::kUnreadable)
