@@ -66,17 +66,17 @@ void Init(benchmark::State& state, const CorpusSize* size) {
       static_cast<double>(size->total_bytes());
 }
 
-// The database's share of Init: both storages read their file into their
-// cache, and each list is taken over and its storage released before the
-// next file is read, as in Init. Returns false when a file yields no modes.
+// The database's share of Init: both storages' databases reading the modes
+// of their file once, as Init has them read, each list kept until both are
+// read. Returns false when a file yields no modes.
 bool ReadBothFiles() {
   std::unique_ptr<orv::DispModes> modes[2];
   for (const bool factory : {false, true}) {
-    std::unique_ptr<orv::VelkHostXmlStorage> storage(
-        orv::VelkHostXmlStorage::Init(kPanel, factory));
-    if (!storage) return false;
-    storage->CacheModes();
-    modes[factory ? 1 : 0].reset(storage->GetCachedModes());
+    std::unique_ptr<orv::XmlDatabase> db(orv::XmlDatabase::Init(
+        factory ? orv::kFileTypeFactory : orv::kFileTypeGeneric, kPanel));
+    orv::DispModes* read = nullptr;
+    if (!db || orv::ReadModesOnce(db.get(), &read) != 0) return false;
+    modes[factory ? 1 : 0].reset(read);
   }
   return modes[0] && modes[1];
 }

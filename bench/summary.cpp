@@ -117,8 +117,9 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
   bool stream_heap_met = true, streamed_all = true, share_measured = false;
 
   out << "\nStart-up: Init of a service over the generic and the factory file "
-         "(merging on), the database's share of it (both storages reading "
-         "their file), TinyXML-2's floor (load and GetText of every payload) "
+         "(merging on), the database's share of it (both storages' databases "
+         "reading their modes once, as Init has them read), TinyXML-2's floor "
+         "(load and GetText of every payload) "
          "and its bare load.\n\n";
   PrintRow(out, {"modes", "files", "Init", "storages", "floor", "load",
                  "Init/floor", "storages/floor", "Init/load", "Init per MB",
@@ -163,10 +164,11 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
          "and as the first call of a process; the first-call ratios are the "
          "means of the ratios within an iteration. Streamed: the share of "
          "the files Init's streaming reader read itself.\n\n";
-  PrintRow(out, {"modes", "limit", "first limit", "Init/limit", "floor/limit",
-                 "first Init/first limit", "first floor/first limit",
+  PrintRow(out, {"modes", "limit", "first limit", "Init/limit",
+                 "storages/limit", "floor/limit", "first Init/first limit",
+                 "first storages/first limit", "first floor/first limit",
                  "peak/files", "streamed"});
-  PrintRule(out, 9);
+  PrintRule(out, 11);
   for (const CorpusSize& s : corpus.sizes()) {
     const std::string n = "/" + std::to_string(s.modes);
     const std::string family = "First" + n;
@@ -194,7 +196,9 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
     PrintRow(out,
              {std::to_string(s.modes), Fmt("%.2f", limit * 1e3),
               Fmt("%.2f", first_ms(family, "limit")), Fmt("%.2f", warm),
+              Fmt("%.2f", seconds("Storages" + n) / limit),
               Fmt("%.2f", seconds("Floor" + n) / limit), Fmt("%.2f", first),
+              Fmt("%.2f", counter(family, "storages_over_limit")),
               Fmt("%.2f", counter(family, "floor_over_limit")),
               Fmt("%.2f", peak), Fmt("%.0f %%", share * 100)});
   }
@@ -249,8 +253,8 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
   out << "\nThe steps of a first Init, each once in a fresh process, one "
          "after the other in every iteration: TinyXML-2's bare load of both "
          "files, the library's checked load of them (no modes read), the "
-         "floor (bare load and GetText of every payload), both storages "
-         "reading their modes, and Init (the same, then merge and "
+         "floor (bare load and GetText of every payload), both databases "
+         "reading their modes once, and Init (the same, then merge and "
          "conversion). Ratios from the means of the ratios to the floor "
          "within an iteration.\n\n";
   PrintRow(out, {"modes", "first load", "first checked load", "first floor",
