@@ -46,10 +46,13 @@ bool IsXmlSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// The nibble of a payload character, as HexDecode reads it.
+// The nibble of a payload character, as HexDecode reads it: the low
+// nibble of the byte of "0" and that character.
 uint8_t Nibble(char c) {
-  const auto u = static_cast<uint8_t>(c);
-  return static_cast<uint8_t>(((u & 0x0F) + (u > 0x39 ? 9 : 0)) & 0x0F);
+  const char pair[3] = {'0', c, '\0'};
+  uint8_t byte = 0;
+  HexDecode(pair, 1, &byte);
+  return byte;
 }
 
 // The role of an element for the mode reader.
