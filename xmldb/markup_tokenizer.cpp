@@ -114,6 +114,8 @@ const char* MarkupFaultText(MarkupFault fault) {
              "character needs";
     case Fault::kBadCharRef:
       return "numeric character reference to a character XML does not allow";
+    case Fault::kShiftedAmpersand:
+      return "bare '&' that the parser would read as another byte";
     case Fault::kMalformedMarkup:
       return "malformed markup";
     case Fault::kUnterminated:
@@ -164,16 +166,27 @@ bool IsXmlChar(unsigned long c) {
          (c >= 0x10000 && c <= kMaxCharRefValue);
 }
 
+// The named references the parser knows (after the '&'), each one bit of
+// References::matching_.
+constexpr const char* kNamedReferences[] = {"amp;", "lt;", "gt;", "quot;",
+                                            "apos;"};
+constexpr uint8_t kAllNames = (1u << 5) - 1;
+
 }  // namespace
 
 MarkupFault MarkupTokenizer::References::Step(char c) {
+  const char last = last_;
+  last_ = c;
   switch (state_) {
     case kRefIdle:
-      if (c == '&') state_ = kRefAmp;
+      Idle(last, c);
       return Fault::kNone;
     case kRefAmp:
-      state_ = c == '#' ? kRefHash : c == '&' ? kRefAmp : kRefIdle;
-      return Fault::kNone;
+      if (named_ == 0 && c == '#') {
+        state_ = kRefHash;
+        return Fault::kNone;
+      }
+      return Named(last, c);
     case kRefHash:
       if (c == 'x') {
         hex_ = true;
@@ -196,12 +209,73 @@ MarkupFault MarkupTokenizer::References::Step(char c) {
   if (c != ';') return Fault::kUnendedCharRef;
   if (state_ != kRefDigits) return Fault::kEmptyCharRef;
   const bool allowed = IsXmlChar(value_);
-  Reset();
+  hex_ = false;
+  digits_ = 0;
+  value_ = 0;
+  state_ = kRefIdle;
+  shortened_ = true;
   return allowed ? Fault::kNone : Fault::kBadCharRef;
 }
 
+// The byte `c` after a '&' and `named_` bytes of a named reference.
+MarkupFault MarkupTokenizer::References::Named(char last, char c) {
+  uint8_t still = 0;
+  for (size_t n = 0; n < 5; ++n) {
+    if ((matching_ & (1u << n)) == 0 || kNamedReferences[n][named_] != c)
+      continue;
+    if (kNamedReferences[n][named_ + 1] == '\0') {
+      state_ = kRefIdle;
+      shortened_ = true;
+      return Fault::kNone;
+    }
+    still = static_cast<uint8_t>(still | (1u << n));
+  }
+  if (still != 0) {
+    matching_ = still;
+    ++named_;
+    return Fault::kNone;
+  }
+  // The '&' starts no reference: the parser keeps it where it stands only
+  // if nothing before it was made shorter.
+  if (shortened_) return Fault::kShiftedAmpersand;
+  Idle(last, c);
+  return Fault::kNone;
+}
+
+// The byte `c` in no reference, after `last`: a '&' may start one, and the
+// parser makes a line end of CR and LF, in either order, one LF.
+void MarkupTokenizer::References::Idle(char last, char c) {
+  if (c == '&') {
+    state_ = kRefAmp;
+    named_ = 0;
+    matching_ = kAllNames;
+    return;
+  }
+  state_ = kRefIdle;
+  if ((c == '\n' && last == '\r') || (c == '\r' && last == '\n'))
+    shortened_ = true;
+}
+
+void MarkupTokenizer::References::Plain(const char* p, const char* end) {
+  if (p == end) return;
+  if (!shortened_) {
+    Idle(last_, *p);
+    for (const char* cr = static_cast<const char*>(
+             std::memchr(p, '\r', static_cast<size_t>(end - p)));
+         cr != nullptr && !shortened_;
+         cr = static_cast<const char*>(
+             std::memchr(cr + 1, '\r', static_cast<size_t>(end - cr - 1)))) {
+      if ((cr > p && cr[-1] == '\n') || (cr + 1 < end && cr[1] == '\n'))
+        shortened_ = true;
+    }
+  }
+  last_ = end[-1];
+}
+
 MarkupFault MarkupTokenizer::References::End() const {
-  return state_ >= kRefHash ? Fault::kUnendedCharRef : Fault::kNone;
+  if (state_ >= kRefHash) return Fault::kUnendedCharRef;
+  if (state_ == kRefAmp && shortened_) return Fault::kShiftedAmpersand;
+  return Fault::kNone;
 }
 
 MarkupTokenizer::MarkupTokenizer() : state_(State::kStart) {}
@@ -317,9 +391,11 @@ MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
   } else {
     while (p < stop) {
       if (refs_.idle()) {
-        p = static_cast<const char*>(
+        const char* amp = static_cast<const char*>(
             std::memchr(p, '&', static_cast<size_t>(stop - p)));
-        if (p == nullptr) break;
+        refs_.Plain(p, amp != nullptr ? amp : stop);
+        if (amp == nullptr) break;
+        p = amp;
       }
       const Fault fault = refs_.Step(*p++);
       if (fault != Fault::kNone) return Fail(fault);

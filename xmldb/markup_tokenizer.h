@@ -12,7 +12,10 @@
 // no file the library or an XML tool writes contains it.
 //
 // In character data and attribute values it is as lenient as the parser: a
-// bare '&' or bytes that are not UTF-8 are taken as they are. Not so a
+// bare '&' or bytes that are not UTF-8 are taken as they are, but for a
+// bare '&' after something the parser makes shorter in the same text or
+// value (a reference, or a line end of two bytes), in whose place the
+// parser writes the byte that stood a few places earlier. Not so a
 // numeric character reference, which the parser expands: each "&#" there
 // must be followed by digits (decimal, or hexadecimal after "x"), at most
 // as many as the largest code point needs, and a ';', and name a character
@@ -57,6 +60,7 @@ enum class MarkupFault {
   kEmptyCharRef,
   kLongCharRef,
   kBadCharRef,
+  kShiftedAmpersand,
   // Text that the parser refuses as well: the file is malformed.
   kMalformedMarkup,
   kUnterminated,
@@ -107,14 +111,25 @@ class MarkupTokenizer {
     void Reset() { *this = References(); }
     bool idle() const { return state_ == 0; }
     MarkupFault Step(char c);
+    // Takes the bytes [p, end), none of them a '&', while idle.
+    void Plain(const char* p, const char* end);
     // The text or value ends here: kNone, or the fault of a reference
     // still open.
     MarkupFault End() const;
 
    private:
+    MarkupFault Named(char last, char c);
+    void Idle(char last, char c);
+
     uint8_t state_ = 0;  // where in a reference: see Step
     bool hex_ = false;
-    int digits_ = 0;  // significant digits read
+    // The parser has made the text shorter before here, by a reference or
+    // a line end of two bytes.
+    bool shortened_ = false;
+    char last_ = '\0';      // the byte before
+    uint8_t named_ = 0;     // bytes of a named reference read after '&'
+    uint8_t matching_ = 0;  // the names they may still begin, one bit each
+    int digits_ = 0;        // significant digits read
     unsigned long value_ = 0;
   };
 

@@ -25,10 +25,10 @@ struct LoadBoundExcess {
 // with the first bound found exceeded in `excess`. The text is only counted,
 // never held.
 //
-// The loader's bounds on numeric character references cannot be reached:
-// the printer writes none (it escapes with named references), and the
-// comments, declarations and CDATA sections it copies come from files the
-// loader accepted.
+// The loader's refusals of numeric character references and of a bare '&'
+// cannot be reached: the printer writes neither (it escapes every '&' with
+// a named reference), and the comments, declarations and CDATA sections it
+// copies, where the loader looks for neither, come from files it accepted.
 bool FitsLoadBounds(const tinyxml2::XMLDocument& doc, LoadBoundExcess* excess);
 
 }  // namespace orv

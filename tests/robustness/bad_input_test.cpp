@@ -180,6 +180,56 @@ std::vector<BadInput> Inputs() {
                     !o.read_modes || o.read_count <= 999,
                     "ReadModes made a list of " + std::to_string(o.read_count));
        }},
+      // The parser looked for the ';' to the end of the text at every "&#":
+      // 2 MiB took 16 s, the largest file would take hours.
+      {"PayloadOfReferencesWithoutTheirEnd",
+       [](Writer& w) {
+         w << kHead << "<Disp_Modes NumModes=\"1\">" << kMode
+           << "<Feature FeatureType=\"3\" Disable=\"false\" DataSize=\"4\">";
+         w.Repeat("&#", kMB);
+         w << "</Feature></Mode></Disp_Modes></Calib_Data>\n";
+       },
+       [](const Outcome& o, const velk::test::CaptureDebugHandler& log) {
+         return Expect(o.load == -22, "load did not refuse") +
+                Expect(log.Has('E', "refused: \"&#\" not followed by digits"),
+                       "no load message");
+       }},
+      {"NameOfReferencesWithoutTheirEnd",
+       [](Writer& w) {
+         w << kHead << "<Disp_Modes NumModes=\"1\"><Mode ModeID=\"0\" "
+           << "NumOfFeatures=\"0\" Name='";
+         w.Repeat("&#", kMB / 2);
+         w << "'/></Disp_Modes></Calib_Data>\n";
+       },
+       [](const Outcome& o, const velk::test::CaptureDebugHandler& log) {
+         return Expect(o.load == -22, "load did not refuse") +
+                Expect(log.Has('E', "refused: \"&#\" not followed by digits"),
+                       "no load message");
+       }},
+      // 2.8 MB declaring 7 GB of zero-filled payloads, which ReadModes
+      // allocated; one mode's 3.7 MB are within the bound.
+      {"EmptyFeaturesOfTheLargestSize",
+       [](Writer& w) {
+         std::string features;
+         for (int t = 0; t < 30; ++t) {
+           features += "<Feature FeatureType=\"" + std::to_string(t) +
+                       "\" DataSize=\"122023\"/>";
+         }
+         w << kHead << "<Disp_Modes NumModes=\"2000\">";
+         for (int i = 0; i < 2000; ++i) {
+           w << "<Mode ModeID=\"" << std::to_string(i)
+             << "\" NumOfFeatures=\"1\">" << features << "</Mode>\n";
+         }
+         w << "</Disp_Modes></Calib_Data>\n";
+       },
+       [](const Outcome& o, const velk::test::CaptureDebugHandler& log) {
+         return Expect(o.load == 0 && !o.read_modes && o.get_mode,
+                       "ReadModes took the modes, or GetMode failed") +
+                Expect(log.Has('E', "payload bytes one read allocates"),
+                       "no payload message");
+       },
+       // The parser's nodes for 62,000 elements of few bytes each.
+       10},
       {"HexWithOddCharacters",
        [](Writer& w) {
          w << kHead << "<Disp_Modes NumModes=\"1\">" << kMode

@@ -428,6 +428,123 @@ INSTANTIATE_TEST_SUITE_P(OneFault, CheckTest, ::testing::ValuesIn(kCheckCases),
                            return std::string(info.param.name);
                          });
 
+// --- hostile files: check and dump stay bounded and say why ---------------
+
+std::string Repeated(const std::string& piece, size_t times) {
+  std::string s;
+  for (size_t i = 0; i < times; ++i) s += piece;
+  return s;
+}
+
+// `modes` modes (without ids when `ids` is false) of 30 features of the
+// largest size without text, listed as `num_modes`.
+std::string EmptyFeatureModes(int modes, int num_modes, bool ids) {
+  std::string features;
+  for (int t = 0; t < 30; ++t)
+    features += "<Feature FeatureType=\"" + std::to_string(t) +
+                "\" DataSize=\"122023\"/>";
+  std::string text =
+      "<?xml version=\"1.0\" ?>\n<Calib_Data>\n"
+      "<Disp_Modes NumModes=\"" +
+      std::to_string(num_modes) + "\" DefaultMode=\"1\">\n";
+  for (int i = 1; i <= modes; ++i) {
+    text += "<Mode " +
+            (ids ? "ModeID=\"" + std::to_string(i) + "\" " : std::string()) +
+            "Name=\"m\" NumOfFeatures=\"1\">" + features + "</Mode>\n";
+  }
+  return text + "</Disp_Modes>\n</Calib_Data>\n";
+}
+
+struct HostileCase {
+  const char* name;
+  std::string content;
+  int line;           // of check's error, 0 for none
+  const char* check;  // in check's error
+  const char* dump;   // in dump's error, null when dump reads the file
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+const char kNotEnded[] = "\"&#\" not followed by digits and \";\"";
+const char kNotAllowed[] =
+    "numeric character reference to a character XML does not allow";
+const char kNoDigits[] = "numeric character reference without digits";
+
+const HostileCase kHostileCases[] = {
+    // "&#" without ';': the parser searched to the end of the text at each.
+    {"ReferencesWithoutTheirEndInAPayload",
+     Document({{5, R"(      <Feature FeatureType="2" DataSize="4">)" +
+                       Repeated("&#", size_t{1} << 20) + "</Feature>"}}),
+     5, kNotEnded, kNotEnded},
+    {"ReferencesWithoutTheirEndInAName",
+     Document(
+         {{4, R"(    <Mode ModeID="1" Name=")" +
+                  Repeated("&#", size_t{1} << 19) + "\" " + kModeRest + ">"}}),
+     4, kNotEnded, kNotEnded},
+    // 2.8 MB declaring 7 GB of zero-filled payloads.
+    {"EmptyFeaturesOfTheLargestSize", EmptyFeatureModes(2000, 2000, true), 3,
+     "the modes' features declare 7321380000 payload bytes in all, above the "
+     "50331648 bytes one read allocates",
+     "above the 50331648 payload bytes one read allocates"},
+    // 999 default modes and one element without an id, which every mode
+    // read alone finds.
+    {"EveryModeReadsTheSameLargeOne", EmptyFeatureModes(1, 1000, false), 0,
+     nullptr, "the modes hold more than 50331648 payload bytes in all"},
+    {"ReferenceToANulInAName",
+     Document({{4, R"(    <Mode ModeID="1" Name="Warm&#0;Hidden" )" +
+                       std::string(kModeRest) + ">"}}),
+     4, "\"&#0;\": numeric character reference to a character XML",
+     kNotAllowed},
+    {"ReferenceWithoutDigitsInAPayload",
+     Document(
+         {{5,
+           R"(      <Feature FeatureType="2" DataSize="4">&#;01020304</Feature>)"}}),
+     5, "\"&#;\": numeric character reference without digits", kNoDigits},
+    {"HexReferenceWithoutDigitsInALut",
+     Document({{7, R"(        <Lut Type="0" NumPackets="1">&#x;</Lut>)"}}), 7,
+     "\"&#x;\": numeric character reference without digits", kNoDigits},
+    {"ReferenceToASurrogateInASingleQuotedValue",
+     Document({{12, R"(    <Lut Type='0&#xD800;' NumPackets="1"/>)"}}), 12,
+     "\"&#xD800;\": numeric character reference to a character XML",
+     kNotAllowed},
+    // The parser would write another byte in place of a '&' after a
+    // reference.
+    {"BareAmpersandAfterAReference",
+     Document({{4, R"(    <Mode ModeID="1" Name="R&amp;D & co" )" +
+                       std::string(kModeRest) + ">"}}),
+     4,
+     "a bare \"&\" (write \"&amp;\") after a reference or a two-character "
+     "line end in the same text: the library refuses the file",
+     "bare '&' that the parser would read as another byte"},
+};
+
+class HostileFileTest : public VelkcalTest,
+                        public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(HostileFileTest, CheckAndDumpSayWhyTheLibraryRefusesIt) {
+  const HostileCase& c = GetParam();
+  root_.WriteFile(kPlain, c.content);
+  RunResult check = Run({"check", kPlain});
+  if (c.check != nullptr) {
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_TRUE(HasFinding(check.out, kPlain, c.line, true, c.check));
+  }
+  RunResult dump = Run({"dump", kPlain});
+  if (c.dump != nullptr) {
+    EXPECT_EQ(dump.status, 1);
+    EXPECT_NE(dump.err.find(c.dump), std::string::npos)
+        << dump.err.substr(0, 2000);
+  } else {
+    EXPECT_EQ(dump.status, 0) << dump.err.substr(0, 2000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileFileTest,
+                         ::testing::ValuesIn(kHostileCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST_F(VelkcalTest, CheckFindsNothingInTheBaseDocument) {
   root_.WriteFile(kPlain, Document({}));
   RunResult r = Run({"check", kPlain});

@@ -75,6 +75,25 @@ const BoundCase kCases[] = {
        }
      },
      "524289", "524288"},
+    // Features written with their size and no payload bytes: a few bytes
+    // of text each, whatever the size says.
+    {"payload bytes one read allocates",
+     [](tinyxml2::XMLDocument* doc, long extra) {
+       XMLElement* mode = doc->RootElement()
+                              ->FirstChildElement("Disp_Modes")
+                              ->InsertNewChildElement("Mode");
+       constexpr unsigned long long kLargest = 122023;
+       unsigned long long left =
+           orv::kMaxReadPayloadBytes + static_cast<unsigned long long>(extra);
+       while (left > 0) {
+         const unsigned long long n = std::min(left, kLargest);
+         XMLElement* f = mode->InsertNewChildElement("Feature");
+         f->SetAttribute("FeatureType", 1);
+         f->SetAttribute("DataSize", static_cast<unsigned>(n));
+         left -= n;
+       }
+     },
+     "50331649", "50331648"},
     // The parser follows 99 levels: a childless element at depth 99, or one
     // with content at 98.
     {"nesting the parser follows",

@@ -1,6 +1,7 @@
 // Reading one calibration file through a scratch root.
 #include "tools/velkcal/model/file_read.h"
 
+#include "tools/velkcal/formats/calibration/format_limits.h"
 #include "tools/velkcal/model/panel_files.h"
 #include "tools/velkcal/model/scratch_file.h"
 #include "tools/velkcal/support/files.h"
@@ -9,6 +10,23 @@
 namespace velkcal {
 
 namespace {
+
+// The payload bytes a copy of a mode allocates: its features' and its
+// LUTs'.
+uint64_t PayloadOf(const orv::DispMode& mode) {
+  uint64_t total = 0;
+  for (const orv::DispFeature* f : mode.features) {
+    if (f != nullptr) total += f->data_size;
+  }
+  if (mode.luts != nullptr) {
+    for (const orv::DispLut<orv::PccLut>* slot : mode.luts->luts) {
+      if (slot != nullptr && slot->lut != nullptr && slot->lut->num_packets > 0)
+        total += uint64_t{static_cast<uint32_t>(slot->lut->num_packets)} *
+                 sizeof(orv::PccPacket);
+    }
+  }
+  return total;
+}
 
 // Reads the scratch copy; returns false with `error` when the database
 // cannot read it.
@@ -33,8 +51,22 @@ bool ReadScratch(orv::FileType type, const char* panel, const FileKind kind,
       return false;
     }
   } else {
+    // Each mode is read again alone, and the copies are kept: their sum is
+    // held to the library's bound on one read, which a file that a save
+    // writes stays within (GetMode takes the first element of an id, or
+    // one without an id, so a hostile file could have every mode read the
+    // same large one).
+    uint64_t copied = 0;
     for (int i = 0; i < all->num_modes; ++i) {
       orv::DispMode* m = db->GetMode(all->modes[i].mode_info.mode_id);
+      copied += PayloadOf(m != nullptr ? *m : all->modes[i]);
+      if (copied > kMaxReadPayloadBytes) {
+        *error = "the modes hold more than " +
+                 std::to_string(kMaxReadPayloadBytes) +
+                 " payload bytes in all, more than one read of the library "
+                 "allocates";
+        return false;
+      }
       dump->modes.push_back(m != nullptr ? CopyMode(*m) : nullptr);
       if (!dump->modes.back()) {
         dump->modes.back() = CopyMode(all->modes[i]);

@@ -113,6 +113,15 @@ void CheckModes(const XMLElement* modes, FileKind kind, FindingList* out) {
     }
   }
 
+  if (num.present && num.Signed() > 0) {
+    uint64_t payload = 0;
+    const size_t read =
+        std::min(list.size(), static_cast<size_t>(num.Signed()));
+    for (size_t i = 0; i < read; ++i) payload += FeaturePayload(list[i]);
+    CheckReadPayload(modes->GetLineNum(), payload, "the modes' features",
+                     "no mode of the file is read", out);
+  }
+
   std::map<int32_t, int> id_lines;
   std::map<std::string, int> name_lines;
   for (const XMLElement* m : list) {
@@ -168,8 +177,13 @@ std::vector<Finding> Run(const std::string& content, FileKind kind) {
     out->Error(1, "no root element");
     return list.findings();
   }
-  for (Finding& f : StrictXmlFindings(content)) {
+  bool refused = false;
+  for (Finding& f : StrictXmlFindings(content, &refused)) {
     list.findings().push_back(std::move(f));
+  }
+  if (refused) {
+    SortFindings(&list.findings());
+    return list.findings();
   }
   CheckAroundRoot(root, out);
   CheckNames(root, true, out);

@@ -18,6 +18,14 @@ constexpr uint32_t kMaxPackets = 122023;
 constexpr size_t kPacketHexDigits = 32;
 constexpr size_t kKeptTextLength = 255;
 
+// The library's bounds on a numeric character reference (significant
+// digits, and the last code point) and on the payload bytes one read of a
+// file allocates (half the largest file it reads).
+constexpr int kMaxCharRefDecimalDigits = 7;
+constexpr int kMaxCharRefHexDigits = 6;
+constexpr unsigned long kMaxCharRefValue = 0x10FFFF;
+constexpr unsigned long long kMaxReadPayloadBytes = 48ull << 20;
+
 constexpr int32_t kMaxGenericId = 999;
 constexpr int32_t kMinFactoryId = 1000;
 constexpr int32_t kMaxFactoryId = 1999;

@@ -147,6 +147,10 @@ void CheckMode(const XMLElement* m, FileKind kind, FindingList* out) {
     }
   }
   const XMLElement* luts = m->FirstChildElement("Luts");
+  CheckReadPayload(m->GetLineNum(),
+                   FeaturePayload(m) + (luts != nullptr ? LutPayload(luts) : 0),
+                   "the mode's features and LUTs", "the mode is not read alone",
+                   out);
   if (luts != nullptr) {
     CheckLutSet(luts, out);
     for (const XMLElement* e = luts->NextSiblingElement("Luts"); e;

@@ -99,7 +99,42 @@ uint32_t CheckFeature(const XMLElement* f, FindingList* out) {
   return type.Unsigned();
 }
 
+uint64_t FeaturePayload(const XMLElement* mode) {
+  uint64_t total = 0;
+  for (const XMLElement* f = mode->FirstChildElement("Feature"); f;
+       f = f->NextSiblingElement("Feature")) {
+    const uint32_t size = ReadNumber(f, "DataSize").Unsigned();
+    if (size <= kMaxPayload) total += size;
+  }
+  return total;
+}
+
+uint64_t LutPayload(const XMLElement* luts) {
+  uint64_t total = 0;
+  for (const XMLElement* l = luts->FirstChildElement("Lut"); l;
+       l = l->NextSiblingElement("Lut")) {
+    const Number type = ReadNumber(l, "Type");
+    const Number packets = ReadNumber(l, "NumPackets");
+    if (!type.present || type.Signed() != 0 || !packets.present ||
+        packets.Unsigned() > kMaxPackets)
+      continue;
+    total += uint64_t{packets.Unsigned()} * (kPacketHexDigits / 2);
+  }
+  return total;
+}
+
+void CheckReadPayload(int line, uint64_t bytes, const char* what,
+                      const char* fate, FindingList* out) {
+  if (bytes <= kMaxReadPayloadBytes) return;
+  out->Error(line, std::string(what) + " declare " + std::to_string(bytes) +
+                       " payload bytes in all, above the " +
+                       std::to_string(kMaxReadPayloadBytes) +
+                       " bytes one read allocates: " + fate);
+}
+
 void CheckLutSet(const XMLElement* luts, FindingList* out) {
+  CheckReadPayload(luts->GetLineNum(), LutPayload(luts), "the LUTs",
+                   "the LUT set is refused", out);
   CheckNames(luts, false, out);
   Number num = ReadNumber(luts, "NumLuts");
   int32_t n = num.Signed();
