@@ -14,6 +14,7 @@
 
 #include "platform/fs.h"
 #include "xmldb/atomic_file.h"
+#include "xmldb/database_load.h"
 #include "xmldb/db_log.h"
 #include "xmldb/document_check.h"
 #include "xmldb/piece_printer.h"
@@ -76,9 +77,7 @@ XmlLoadResult LoadPath(const char* op, const char* path,
                        XmlLoader loader = &LoadXmlFile) {
   const char* reason = "";
   const XmlLoadResult result = loader(path, doc, &reason);
-  if (result == XmlLoadResult::kRefused) {
-    DB_LOGE_AS(op, "File (%s) refused: %s", path, reason);
-  }
+  if (result == XmlLoadResult::kRefused) LogRefusedFile(op, path, reason);
   return result;
 }
 
@@ -281,15 +280,21 @@ int CloseFailed(tinyxml2::XMLDocument** doc) {
 // with the error of operation `op`.
 tinyxml2::XMLElement* RootOf(tinyxml2::XMLDocument* doc, const char* op) {
   tinyxml2::XMLElement* root = doc->FirstChildElement();
-  if (root == nullptr) {
-    DB_LOGE_AS(op,
-               "Could not open the root node in display calibration file: "
-               "\"Calib_Data\"");
-  }
+  if (root == nullptr) LogNoRootElement(op);
   return root;
 }
 
 }  // namespace
+
+void LogRefusedFile(const char* op, const char* path, const char* reason) {
+  DB_LOGE_AS(op, "File (%s) refused: %s", path, reason);
+}
+
+void LogNoRootElement(const char* op) {
+  DB_LOGE_AS(op,
+             "Could not open the root node in display calibration file: "
+             "\"Calib_Data\"");
+}
 
 bool HasDocument(const XmlDatabase& db, const char* op) {
   if (db.doc_ != nullptr && db.root_node_ != nullptr) return true;
@@ -369,29 +374,34 @@ void XmlDatabase::SetXmlFilePath(int file_type, const char* panel_name) {
           file_paths_[0], file_paths_[2], file_paths_[3], file_paths_[1]);
 }
 
-int XmlDatabase::LoadFile() {
-  if (doc_ == nullptr) {
-    doc_ = NewDocument();
-    if (doc_ == nullptr) {
-      DB_LOGE("Failed to create new TiXmlDocument object.");
+int XmlDatabase::LoadFile() { return LoadFileFrom(this, 0); }
+
+int LoadFileFrom(XmlDatabase* db, int first_path) {
+  static constexpr char kOp[] = "LoadFile";
+  tinyxml2::XMLDocument*& doc = db->doc_;
+  if (doc == nullptr) {
+    doc = NewDocument();
+    if (doc == nullptr) {
+      DB_LOGE_AS(kOp, "Failed to create new TiXmlDocument object.");
       return -22;
     }
     const char* loaded = nullptr;
-    for (const char* path : file_paths_) {
-      if (LoadPath(__func__, path, doc_) == XmlLoadResult::kLoaded) {
+    for (int i = first_path; i < kNumXmlFilePaths; ++i) {
+      const char* path = db->file_paths_[i];
+      if (LoadPath(kOp, path, doc) == XmlLoadResult::kLoaded) {
         loaded = path;
         break;
       }
     }
     if (loaded == nullptr) {
-      DB_LOGI("Couldn't load file.");
-      return CloseFailed(&doc_);
+      DB_LOGI_AS(kOp, "Couldn't load file.");
+      return CloseFailed(&doc);
     }
-    DB_LOGI("File (%s) loaded.", loaded);
-    root_node_ = RootOf(doc_, __func__);
-    if (root_node_ == nullptr) return CloseFailed(&doc_);
+    DB_LOGI_AS(kOp, "File (%s) loaded.", loaded);
+    db->root_node_ = RootOf(doc, kOp);
+    if (db->root_node_ == nullptr) return CloseFailed(&doc);
   }
-  DB_LOGI("File loaded successfully.");
+  DB_LOGI_AS(kOp, "File loaded successfully.");
   return 0;
 }
 
