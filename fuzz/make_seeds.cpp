@@ -335,6 +335,8 @@ std::vector<std::pair<std::string, std::string>> Long(size_t size) {
       {"empty_features",
        File("NumModes=\"" + std::to_string(count) + "\"", modes)},
   };
+}
+
 // `text` with every `from` replaced by `to`.
 std::string ReplaceAll(std::string text, const std::string& from,
                        const std::string& to) {
