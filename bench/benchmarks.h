@@ -12,19 +12,19 @@
 namespace velk::bench {
 
 // Init of a service over the two files, the database's share of it (both
-// storages reading their file), the TinyXML-2 floor (load plus every
-// payload text read) and the bare load: "Init", "Storages", "Floor",
-// "Load".
-// The first calls of a process, "First": Init, the floor and the steps
-// between them, each once in a fresh child, and Init and the floor again
-// under the allocator settings a caller can give the process; one counter
-// per call and setting.
+// storages' databases reading their modes once, as Init has them read), the
+// TinyXML-2 floor (load plus every payload text read), the bare load and the
+// limit (both files read whole, every payload text found by a plain scan and
+// decoded): "Init", "Storages", "Floor", "Load", "Limit". The first calls of a
+// process, "First": Init, the floor, the limit and the steps between them, each
+// once in a fresh child, and Init and the floor again under the allocator
+// settings a caller can give the process; one counter per call and setting.
 void RegisterStartup(const Corpus& corpus);
 
-// The child's side of "First": `kind` "init", "floor", "load", "checked"
-// or "storages", `args` the filesystem root and the device paths of the
-// generic and the factory file. Makes the one call, reports its time to
-// the parent and returns the exit status.
+// The child's side of "First": `kind` "init", "floor", "limit", "load",
+// "checked" or "storages", `args` the filesystem root and the device paths of
+// the generic and the factory file. Makes the one call, reports its time to the
+// parent and returns the exit status.
 int RunStartupChild(const std::string& kind,
                     const std::vector<std::string>& args);
 

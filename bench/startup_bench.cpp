@@ -18,6 +18,7 @@
 #include "bench/service_probe.h"
 #include "bench/tinyxml_floor.h"
 #include "storage/velk_host_xml_storage.h"
+#include "xmldb/streaming_mode_reader.h"
 #include "xmldb/xml_database.h"
 
 namespace velk::bench {
@@ -30,6 +31,7 @@ void Init(benchmark::State& state, const CorpusSize* size) {
   // its heap is counted (the counting is off in the timed loop).
   HeapFigures heap;
   size_t listed = 0;
+  const orv::ModesOnceCounts before = orv::GetModesOnceCounts();
   {
     std::unique_ptr<VelkKezInterface> service(NewService());
     HeapWindow window;
@@ -51,6 +53,12 @@ void Init(benchmark::State& state, const CorpusSize* size) {
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * size->total_bytes());
+  // The share of the two files the streaming reader read itself.
+  const orv::ModesOnceCounts after = orv::GetModesOnceCounts();
+  const double streamed = static_cast<double>(after.streamed - before.streamed);
+  const double handed_over =
+      static_cast<double>(after.handed_over - before.handed_over);
+  state.counters["streamed_share"] = streamed / (streamed + handed_over);
   state.counters["listed"] = static_cast<double>(listed);
   state.counters["peak_heap_bytes"] = static_cast<double>(heap.peak_bytes);
   state.counters["peak_per_file_byte"] =
@@ -58,17 +66,17 @@ void Init(benchmark::State& state, const CorpusSize* size) {
       static_cast<double>(size->total_bytes());
 }
 
-// The database's share of Init: both storages read their file into their
-// cache, and each list is taken over and its storage released before the
-// next file is read, as in Init. Returns false when a file yields no modes.
+// The database's share of Init: both storages' databases reading the modes
+// of their file once, as Init has them read, each list kept until both are
+// read. Returns false when a file yields no modes.
 bool ReadBothFiles() {
   std::unique_ptr<orv::DispModes> modes[2];
   for (const bool factory : {false, true}) {
-    std::unique_ptr<orv::VelkHostXmlStorage> storage(
-        orv::VelkHostXmlStorage::Init(kPanel, factory));
-    if (!storage) return false;
-    storage->CacheModes();
-    modes[factory ? 1 : 0].reset(storage->GetCachedModes());
+    std::unique_ptr<orv::XmlDatabase> db(orv::XmlDatabase::Init(
+        factory ? orv::kFileTypeFactory : orv::kFileTypeGeneric, kPanel));
+    orv::DispModes* read = nullptr;
+    if (!db || orv::ReadModesOnce(db.get(), &read) != 0) return false;
+    modes[factory ? 1 : 0].reset(read);
   }
   return modes[0] && modes[1];
 }
@@ -124,7 +132,30 @@ void Floor(benchmark::State& state, const CorpusSize* size, bool texts) {
   state.counters["peak_heap_bytes"] = static_cast<double>(heap.peak_bytes);
 }
 
+// The limit: both files read whole, every payload text found by a plain
+// scan and decoded into a buffer of its own.
+void Limit(benchmark::State& state, const CorpusSize* size) {
+  UseRoot(size->root);
+  const std::vector<std::string> paths{size->generic_path, size->factory_path};
+  HeapFigures heap;
+  {
+    HeapWindow window;
+    const int64_t read = DecodePayloadsPlain(paths);
+    heap = window.Close();
+    if (read <= 0) {
+      state.SkipWithError("the files hold no payload");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DecodePayloadsPlain(paths));
+  }
+  state.SetBytesProcessed(state.iterations() * size->total_bytes());
+  state.counters["peak_heap_bytes"] = static_cast<double>(heap.peak_bytes);
+}
+
 constexpr char kFirstInit[] = "init";
+constexpr char kFirstLimit[] = "limit";
 constexpr char kFirstFloor[] = "floor";
 // The steps of a first Init, each once in a fresh process of its own.
 constexpr char kFirstLoad[] = "load";
@@ -164,7 +195,7 @@ struct FirstCallChild {
 std::vector<FirstCallChild> FirstCallChildren() {
   std::vector<FirstCallChild> children;
   for (const char* kind : {kFirstLoad, kFirstCheckedLoad, kFirstFloor,
-                           kFirstStorages, kFirstInit}) {
+                           kFirstLimit, kFirstStorages, kFirstInit}) {
     children.push_back({kind, &kFirstCallSettings[0]});
   }
   for (size_t i = 1; i < std::size(kFirstCallSettings); ++i) {
@@ -182,7 +213,9 @@ std::vector<FirstCallChild> FirstCallChildren() {
 // children of one iteration run within moments of each other, so that a
 // change in the machine's speed reaches all of them alike. Reported for
 // each child: its mean time ("<label>_ms"), the mean of its time over the
-// floor's of its setting in the same iteration ("<label>_over_floor"), and
+// floor's of its setting in the same iteration ("<label>_over_floor") and
+// over the limit's in the benchmark's own environment ("<label>_over_limit"),
+// and
 // for the caller's settings the mean over the same kind's time in the
 // benchmark's own environment ("<label>_over_plain"). The iteration's time
 // is that of Init in the benchmark's own environment.
@@ -192,7 +225,7 @@ void FirstCalls(benchmark::State& state, const CorpusSize* size) {
   const std::vector<FirstCallChild> children = FirstCallChildren();
   const size_t count = children.size();
   std::vector<double> total(count, 0), over_floor(count, 0),
-      over_plain(count, 0);
+      over_limit(count, 0), over_plain(count, 0);
   std::vector<size_t> order(count);
   for (size_t i = 0; i < count; ++i) order[i] = i;
   std::mt19937 shuffle_from(20261223);
@@ -216,6 +249,8 @@ void FirstCalls(benchmark::State& state, const CorpusSize* size) {
       const FirstCallChild& c = children[i];
       total[i] += seconds[i];
       over_floor[i] += seconds[i] / seconds[find(kFirstFloor, c.setting)];
+      over_limit[i] +=
+          seconds[i] / seconds[find(kFirstLimit, &kFirstCallSettings[0])];
       over_plain[i] +=
           seconds[i] / seconds[find(c.kind, &kFirstCallSettings[0])];
     }
@@ -227,6 +262,8 @@ void FirstCalls(benchmark::State& state, const CorpusSize* size) {
     state.counters[label + "_ms"] = benchmark::Counter(total[i] * 1e3, mean);
     state.counters[label + "_over_floor"] =
         benchmark::Counter(over_floor[i], mean);
+    state.counters[label + "_over_limit"] =
+        benchmark::Counter(over_limit[i], mean);
     if (children[i].setting != &kFirstCallSettings[0]) {
       state.counters[label + "_over_plain"] =
           benchmark::Counter(over_plain[i], mean);
@@ -250,6 +287,8 @@ int RunStartupChild(const std::string& kind,
     done = service->Init(kPanel) == 0;
   } else if (kind == kFirstFloor) {
     done = LoadDocuments(paths, true) > 0;
+  } else if (kind == kFirstLimit) {
+    done = DecodePayloadsPlain(paths) > 0;
   } else if (kind == kFirstLoad) {
     done = LoadDocuments(paths, false) >= 0;
   } else if (kind == kFirstCheckedLoad) {
@@ -277,6 +316,9 @@ void RegisterStartup(const Corpus& corpus) {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(("Load" + n).c_str(), Floor, &s, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Limit" + n).c_str(), Limit, &s)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(("First" + n).c_str(), FirstCalls, &s)

@@ -18,6 +18,15 @@ constexpr double kHexTextBytesPerSecond = 2e9;
 constexpr double kSaveOverDurableSaveFile = 1.2;
 constexpr double kPeakOverFiles = 1.1;
 constexpr double kLinearity = 0.15;
+// Init against the limit: the first call of a process at every size, the
+// warm call at the sizes from kLimitLargeFrom modes on and below them
+// (where the limit is a fraction of a millisecond, all in the cache), and
+// the peak heap against the two files.
+constexpr double kFirstInitOverFirstLimit = 0.75;
+constexpr double kInitOverLimitLarge = 1.0;
+constexpr double kInitOverLimitSmall = 1.5;
+constexpr int kLimitLargeFrom = 64;
+constexpr double kPeakOverFilesStreaming = 0.6;
 constexpr int kLinearSmall = 16;
 constexpr int kLinearLarge = 256;
 
@@ -103,10 +112,14 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
   bool heap_met = true, heap_measured = false;
   bool first_met = true, first_measured = false;
   bool save_met = true, save_measured = false;
+  bool limit_met = true, limit_measured = false;
+  bool first_limit_met = true, first_limit_measured = false;
+  bool stream_heap_met = true, streamed_all = true, share_measured = false;
 
   out << "\nStart-up: Init of a service over the generic and the factory file "
-         "(merging on), the database's share of it (both storages reading "
-         "their file), TinyXML-2's floor (load and GetText of every payload) "
+         "(merging on), the database's share of it (both storages' databases "
+         "reading their modes once, as Init has them read), TinyXML-2's floor "
+         "(load and GetText of every payload) "
          "and its bare load.\n\n";
   PrintRow(out, {"modes", "files", "Init", "storages", "floor", "load",
                  "Init/floor", "storages/floor", "Init/load", "Init per MB",
@@ -145,6 +158,50 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
   auto over_floor = [&](const std::string& family, const char* kind) {
     return counter(family, std::string(kind) + "_over_floor");
   };
+
+  out << "\nAgainst the limit (both files read whole, every payload text "
+         "found by a plain scan and decoded into a buffer of its own), warm "
+         "and as the first call of a process; the first-call ratios are the "
+         "means of the ratios within an iteration. Streamed: the share of "
+         "the files Init's streaming reader read itself.\n\n";
+  PrintRow(out, {"modes", "limit", "first limit", "Init/limit",
+                 "storages/limit", "floor/limit", "first Init/first limit",
+                 "first storages/first limit", "first floor/first limit",
+                 "peak/files", "streamed"});
+  PrintRule(out, 11);
+  for (const CorpusSize& s : corpus.sizes()) {
+    const std::string n = "/" + std::to_string(s.modes);
+    const std::string family = "First" + n;
+    const double limit = seconds("Limit" + n);
+    const double warm = seconds("Init" + n) / limit;
+    const double first = counter(family, "init_over_limit");
+    const double peak = counter("Init" + n, "peak_heap_bytes") /
+                        static_cast<double>(s.total_bytes());
+    const double share = counter("Init" + n, "streamed_share");
+    if (!std::isnan(warm)) {
+      limit_measured = true;
+      limit_met = limit_met &&
+                  warm <= (s.modes >= kLimitLargeFrom ? kInitOverLimitLarge
+                                                      : kInitOverLimitSmall);
+    }
+    if (!std::isnan(first)) {
+      first_limit_measured = true;
+      first_limit_met = first_limit_met && first <= kFirstInitOverFirstLimit;
+    }
+    if (!std::isnan(share)) {
+      share_measured = true;
+      streamed_all = streamed_all && share == 1.0;
+      stream_heap_met = stream_heap_met && peak <= kPeakOverFilesStreaming;
+    }
+    PrintRow(out,
+             {std::to_string(s.modes), Fmt("%.2f", limit * 1e3),
+              Fmt("%.2f", first_ms(family, "limit")), Fmt("%.2f", warm),
+              Fmt("%.2f", seconds("Storages" + n) / limit),
+              Fmt("%.2f", seconds("Floor" + n) / limit), Fmt("%.2f", first),
+              Fmt("%.2f", counter(family, "storages_over_limit")),
+              Fmt("%.2f", counter(family, "floor_over_limit")),
+              Fmt("%.2f", peak), Fmt("%.0f %%", share * 100)});
+  }
 
   out << "\nFirst call: Init and the floor once in a fresh process, a child "
          "each, one after the other in every iteration, beside the warm "
@@ -196,8 +253,8 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
   out << "\nThe steps of a first Init, each once in a fresh process, one "
          "after the other in every iteration: TinyXML-2's bare load of both "
          "files, the library's checked load of them (no modes read), the "
-         "floor (bare load and GetText of every payload), both storages "
-         "reading their modes, and Init (the same, then merge and "
+         "floor (bare load and GetText of every payload), both databases "
+         "reading their modes once, and Init (the same, then merge and "
          "conversion). Ratios from the means of the ratios to the floor "
          "within an iteration.\n\n";
   PrintRow(out, {"modes", "first load", "first checked load", "first floor",
@@ -317,6 +374,16 @@ bool SummaryReporter::PrintSummary(const Corpus& corpus,
       << check(!std::isnan(encode), encode >= kHexTextBytesPerSecond) << "\n";
   out << "  SaveModes <= " << kSaveOverDurableSaveFile
       << " x durable SaveFile: " << check(save_measured, save_met) << "\n";
+  out << "  first Init <= " << kFirstInitOverFirstLimit
+      << " x first limit at every size: "
+      << check(first_limit_measured, first_limit_met) << "\n";
+  out << "  Init <= " << kInitOverLimitLarge << " x limit from "
+      << kLimitLargeFrom << " modes, <= " << kInitOverLimitSmall
+      << " x below: " << check(limit_measured, limit_met) << "\n";
+  out << "  peak heap during Init <= " << kPeakOverFilesStreaming
+      << " x the two files: " << check(share_measured, stream_heap_met) << "\n";
+  out << "  Init streams all of the benchmark's files itself: "
+      << check(share_measured, streamed_all) << "\n";
   out << "  peak heap during Init <= " << kPeakOverFiles
       << " x the two files: " << check(heap_measured, heap_met) << "\n";
   out << "  Init per MB at " << kLinearLarge << " modes within "

@@ -23,6 +23,14 @@ namespace velk::bench {
 int64_t LoadDocuments(const std::vector<std::string>& device_paths,
                       bool read_texts);
 
+// The limit any reader of the files must at least reach: each file read
+// whole into memory with one read, then every "Feature" and "Lut" text found
+// by a plain scan for its start tag and hex-decoded into a buffer of its
+// own. The decoded buffers are kept until both files are read, as Init
+// keeps its modes; each file's text is freed before the next is read.
+// Returns the number of texts decoded, or -1 when a file cannot be read.
+int64_t DecodePayloadsPlain(const std::vector<std::string>& device_paths);
+
 // A document loaded as above and kept, to be saved again to its own path
 // in the indented form, as the database saves.
 class SavedDocument {

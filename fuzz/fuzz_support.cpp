@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,34 @@ void WriteDeviceFile(const char* device_path, const uint8_t* data,
 
 void RemoveDeviceFile(const char* device_path) {
   std::remove(platform::HostPath(device_path).c_str());
+}
+
+void WritePanelFiles(const uint8_t* data, size_t size) {
+  const char* begin = reinterpret_cast<const char*>(data);
+  const char* end = begin + size;
+  const char* marker = std::search(begin, end, kFactoryMarker,
+                                   kFactoryMarker + sizeof(kFactoryMarker) - 1);
+  WriteDeviceFile(kGenericPath, data, static_cast<size_t>(marker - begin));
+  if (marker == end) {
+    RemoveDeviceFile(kFactoryPath);
+  } else {
+    const char* factory = marker + sizeof(kFactoryMarker) - 1;
+    WriteDeviceFile(kFactoryPath, reinterpret_cast<const uint8_t*>(factory),
+                    static_cast<size_t>(end - factory));
+  }
+}
+
+int ModeOps(velk::VelkKezInterface* service, velk::VelkKezOps op,
+            const velk::ColorMode& mode, velk::HwConfigOutputParams* out) {
+  velk::ModeRenderInputParams in;
+  in.mode = mode;
+  velk::VelkKezPayload input;
+  input.len = sizeof(in);
+  input.payload = &in;
+  velk::VelkKezPayload output;
+  output.len = sizeof(*out);
+  output.payload = out;
+  return service->ProcessOps(op, input, &output);
 }
 
 void Fail(const std::string& what) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "service/velk_kez_interface.h"
+
 namespace velk::fuzz {
 
 // Device paths of the files the targets write.
@@ -32,6 +34,18 @@ void WriteDeviceFile(const char* device_path, const uint8_t* data, size_t size);
 
 // Removes the device file if it exists.
 void RemoveDeviceFile(const char* device_path);
+
+// The marker at which the targets that read a panel split their input.
+constexpr char kFactoryMarker[] = "<!--factory-->";
+
+// Writes the input of such a target as the panel's files: the bytes before
+// the first kFactoryMarker as the generic file, those after it as the
+// factory file (no marker: no factory file).
+void WritePanelFiles(const uint8_t* data, size_t size);
+
+// ProcessOps of `op` for `mode` with its output into `out`: the result.
+int ModeOps(velk::VelkKezInterface* service, velk::VelkKezOps op,
+            const velk::ColorMode& mode, velk::HwConfigOutputParams* out);
 
 // Prints "check failed: <what>" and aborts, so that libFuzzer keeps the
 // input that led here.

@@ -11,6 +11,11 @@
 //   with attributes, "<!DOCTYPE", white space after '<', '<' in a value).
 // DIR/service: a generic and a factory file in one input, split at the
 //   service target's marker.
+// DIR/init: like DIR/service, for the target comparing Init's two
+//   readers: the panel as written, and the panel with each of the
+//   constructs that only the parser reads, or that a reader of the text
+//   must follow as the parser does (CR LF, quotes, comments, references,
+//   CDATA, white space, markup inside a feature).
 // DIR/hex: byte strings and hex texts for the codec.
 // DIR/long: files of about a MiB, each a mode whose text, attribute value or
 //   content is one markup fragment repeated ("&#", "<a", "=\"", "<!--",
@@ -23,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "examples/generator/calibration_generator.h"
@@ -331,6 +337,55 @@ std::vector<std::pair<std::string, std::string>> Long(size_t size) {
   };
 }
 
+// `text` with every `from` replaced by `to`.
+std::string ReplaceAll(std::string text, const std::string& from,
+                       const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// `text` with the first `from` replaced by `to`.
+std::string ReplaceFirst(std::string text, const std::string& from,
+                         const std::string& to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+std::vector<std::pair<std::string, std::string>> InitVariants(
+    const std::string& file) {
+  const std::string payload = "DataSize=\"";
+  std::vector<std::pair<std::string, std::string>> v = {
+      {"as_written", file},
+      {"crlf", ReplaceAll(file, "\n", "\r\n")},
+      {"cr", ReplaceAll(file, "\n", "\r")},
+      {"single_quotes", ReplaceAll(file, "\"", "'")},
+      {"tabs", ReplaceAll(file, " ", "\t")},
+      {"comment_in_mode",
+       ReplaceAll(file, "<Feature ", "<!-- a comment --><Feature ")},
+      {"comment_in_feature", ReplaceFirst(file, "\">0", "\"><!--c-->0")},
+      {"cdata_payload", ReplaceFirst(file, "\">0", "\"><![CDATA[0")},
+      {"entity_payload", ReplaceFirst(file, "\">0", "\">&#x30;&amp;0")},
+      {"entity_name",
+       ReplaceFirst(file, "Name=\"", "Name=\"&lt;&#65;&unknown;")},
+      {"crlf_payload", ReplaceFirst(file, "\">0", "\">\r\n0\n\r0\r")},
+      {"blank_payload", ReplaceFirst(file, "\">0", "\">  \t")},
+      {"element_in_feature", ReplaceFirst(file, "\">0", "\"><x/>0")},
+      {"disable_words",
+       ReplaceAll(file, "Disable=\"false\"", "Disable=\" 1\"")},
+      {"hex_size", ReplaceFirst(file, payload, payload + "0x")},
+      {"bom", "\xEF\xBB\xBF" + file},
+      {"nul_after_root", file + std::string("\0<x>", 4)},
+      {"second_list",
+       ReplaceFirst(file, "</Disp_Modes>",
+                    "</Disp_Modes><Disp_Modes NumModes=\"1\"/>")},
+  };
+  return v;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -344,6 +399,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir / "hex");
   fs::create_directories(dir / "service");
   fs::create_directories(dir / "long");
+  fs::create_directories(dir / "init");
   fs::create_directories(scratch);
   velk::platform::SetSysroot(scratch.string());
 
@@ -393,6 +449,8 @@ int main(int argc, char** argv) {
 
   for (const auto& [name, content] : Long(size_t{1} << 20))
     Put(dir / "long" / name, content);
+  for (const auto& [name, content] : InitVariants(generic_file))
+    Put(dir / "init" / name, content + marker + factory_file);
 
   Put(dir / "hex" / "bytes", std::string("\x00\x0a\xff\x7f\x80\x01", 6));
   Put(dir / "hex" / "upper", "0AFF00DEADBEEF");

@@ -40,6 +40,7 @@ targets=(
   fast:service:service,xml
   fast:markup:xml
   fast:edits:xml
+  fast:init_readers:init,service,xml
   slow:readers:long,xml
   slow:service:long,service
 )

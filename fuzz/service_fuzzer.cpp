@@ -26,8 +26,6 @@ namespace {
 
 using velk::fuzz::Check;
 
-constexpr char kFactoryMarker[] = "<!--factory-->";
-
 const std::set<std::string>& AssetNames() {
   static const std::set<std::string> names = {
       velk::kPostBlendPcc,      velk::kPostBlendGamut, velk::kPostBlendIgc,
@@ -51,19 +49,6 @@ void CheckAsset(const velk::HwConfigPayload& asset) {
   unsigned sum = 0;
   for (uint32_t i = 0; i < size; ++i) sum += bytes[i];
   (void)sum;
-}
-
-int Ops(velk::VelkKezInterface* service, velk::VelkKezOps op,
-        const velk::ColorMode& mode, velk::HwConfigOutputParams* out) {
-  velk::ModeRenderInputParams in;
-  in.mode = mode;
-  velk::VelkKezPayload input;
-  input.len = sizeof(in);
-  input.payload = &in;
-  velk::VelkKezPayload output;
-  output.len = sizeof(*out);
-  output.payload = out;
-  return service->ProcessOps(op, input, &output);
 }
 
 void SetTableSize(velk::VelkKezInterface* service, velk::VelkKezProperty prop,
@@ -91,9 +76,9 @@ void Exercise(velk::VelkKezInterface* service, size_t input_size) {
   for (const velk::ColorMode& mode : list.modes) {
     velk::HwConfigOutputParams hw;
     velk::HwConfigOutputParams sw;
-    Check(Ops(service, velk::kModeRenderIntent, mode, &hw) == 0,
+    Check(velk::fuzz::ModeOps(service, velk::kModeRenderIntent, mode, &hw) == 0,
           "a listed mode is not found by kModeRenderIntent");
-    Check(Ops(service, velk::kModeSwAssets, mode, &sw) == 0,
+    Check(velk::fuzz::ModeOps(service, velk::kModeSwAssets, mode, &sw) == 0,
           "a listed mode is not found by kModeSwAssets");
     for (const auto& a : hw.hw_assets) CheckAsset(a);
     for (const auto& a : sw.hw_assets) CheckAsset(a);
@@ -115,20 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       property_set("vendor.display.velk.mode_combine", "1") == 0;
   Check(combine, "cannot turn merging on");
 
-  const char* begin = reinterpret_cast<const char*>(data);
-  const char* end = begin + size;
-  const char* marker = std::search(begin, end, kFactoryMarker,
-                                   kFactoryMarker + sizeof(kFactoryMarker) - 1);
-  velk::fuzz::WriteDeviceFile(velk::fuzz::kGenericPath, data,
-                              static_cast<size_t>(marker - begin));
-  if (marker == end) {
-    velk::fuzz::RemoveDeviceFile(velk::fuzz::kFactoryPath);
-  } else {
-    const char* factory = marker + sizeof(kFactoryMarker) - 1;
-    velk::fuzz::WriteDeviceFile(velk::fuzz::kFactoryPath,
-                                reinterpret_cast<const uint8_t*>(factory),
-                                static_cast<size_t>(end - factory));
-  }
+  velk::fuzz::WritePanelFiles(data, size);
 
   std::unique_ptr<velk::VelkKezInterface> service(GetVelkKezInterface(2, 0));
   Check(service != nullptr, "no service");

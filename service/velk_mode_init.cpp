@@ -6,7 +6,7 @@
 #include "combine/combine_mode_interface.h"
 #include "service/service_log.h"
 #include "service/velk_mode_parser.h"
-#include "storage/disp_db_interface.h"
+#include "storage/host_modes_once.h"
 #include "storage/velk_host_xml_storage.h"
 
 namespace velk {
@@ -36,12 +36,13 @@ void ReleaseFeatures(orv::DispMode* mode) {
 
 int VelkModeParser::Init(const std::string& panel_name) {
   std::lock_guard<std::mutex> guard(lock_);
-  std::unique_ptr<orv::DispDBInterface> database_interfaces[kNumModeSources] = {
-      std::unique_ptr<orv::DispDBInterface>(
-          orv::VelkHostXmlStorage::Init(panel_name.c_str(), false)),
-      std::unique_ptr<orv::DispDBInterface>(
-          orv::VelkHostXmlStorage::Init(panel_name.c_str(), true)),
-  };
+  std::unique_ptr<orv::VelkHostXmlStorage>
+      database_interfaces[kNumModeSources] = {
+          std::unique_ptr<orv::VelkHostXmlStorage>(
+              orv::VelkHostXmlStorage::Init(panel_name.c_str(), false)),
+          std::unique_ptr<orv::VelkHostXmlStorage>(
+              orv::VelkHostXmlStorage::Init(panel_name.c_str(), true)),
+      };
   if (database_interfaces[0] == nullptr || database_interfaces[1] == nullptr) {
     SVC_LOGE("Failed to instantiate database_interfaces");
     return -12;
@@ -52,14 +53,14 @@ int VelkModeParser::Init(const std::string& panel_name) {
     SVC_LOGI(1, "Failed to instantiate combined_mode_interface");
   }
 
-  // Each storage goes as soon as its modes are taken: with it goes its
-  // database's document, which holds the whole file, so that the two
-  // documents are never alive together and neither lives on through the
-  // merge and the conversion. The destructors write no message.
+  // Each storage reads its file once, as it streams past, and goes as soon
+  // as its modes are taken: neither the text of a file nor a document of it
+  // is ever held whole (but for a file only the parser can read, whose
+  // document goes with its storage before the next file is read). The
+  // destructors write no message.
   std::unique_ptr<orv::DispModes> modes[kNumModeSources];
   for (int i = 0; i < kNumModeSources; ++i) {
-    database_interfaces[i]->CacheModes();
-    modes[i].reset(database_interfaces[i]->GetCachedModes());
+    modes[i].reset(orv::TakeModesOnce(database_interfaces[i].get()));
     database_interfaces[i].reset();
     if (modes[i] == nullptr) {
       SVC_LOGI(1, "Color mode is not present for type %d", i);

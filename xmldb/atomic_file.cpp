@@ -2,6 +2,7 @@
 #include "xmldb/atomic_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,27 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
+// What a name made from a file's name adds at most: "." and two numbers of
+// up to ten digits with "-" and ".tmp", or ".unreadable-" and four digits.
+constexpr size_t kAddedToName = 26;
+
+// The part of the file name `base` that the names made from it begin with:
+// all of it, or as much as leaves room for what they add, so that they are
+// names a directory takes (NAME_MAX) also beside a file whose name is near
+// the longest.
+std::string NameStem(const std::string& base) {
+  return base.size() + kAddedToName > NAME_MAX
+             ? base.substr(0, NAME_MAX - kAddedToName)
+             : base;
+}
+
+// `path` with its last part cut to its NameStem.
+std::string StemPath(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return NameStem(path);
+  return path.substr(0, slash + 1) + NameStem(path.substr(slash + 1));
+}
+
 int WriteAll(int fd, const char* data, size_t size) {
   while (size > 0) {
     const ssize_t n = fs::Write(fd, data, size);
@@ -70,7 +92,7 @@ int SyncDirectory(const std::string& dir) {
 int CreateTemporary(const std::string& path, mode_t mode,
                     std::string* temp_path, int* lock_fd, int* err) {
   for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-    *temp_path = path + "." + std::to_string(getpid()) + "-" +
+    *temp_path = StemPath(path) + "." + std::to_string(getpid()) + "-" +
                  std::to_string(g_temp_counter++) + kTempSuffix;
     const int fd = fs::Open(temp_path->c_str(),
                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -139,7 +161,7 @@ bool IsTemporaryName(const std::string& name, const std::string& base) {
 // runs). Best effort: a failure here does not stop the save.
 void RemoveStaleTemporaries(const std::string& path) {
   const std::string dir = DirectoryOf(path);
-  const std::string base = path.substr(path.rfind('/') + 1);
+  const std::string base = NameStem(path.substr(path.rfind('/') + 1));
   std::vector<std::string> names;
   if (fs::ListDirectory(dir.c_str(), &names) != 0) return;
   for (const std::string& name : names) {
@@ -195,12 +217,22 @@ int AtomicFile::Open() {
     // A rename would replace a write-protected file as well; keep the
     // protection that writing the file would have honoured.
     step_ = Step::kProbeFile;
-    const int probe = fs::Open(target_.c_str(), O_WRONLY | O_CLOEXEC, 0);
+    // Without waiting: what is at the name may have become a FIFO (which
+    // would wait for a reader forever) or a device since the stat.
+    const int probe = fs::Open(target_.c_str(),
+                               O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
     if (probe < 0) {
       error_ = errno;
       return error_;
     }
+    struct stat probed;
+    const bool regular =
+        ::fstat(probe, &probed) == 0 && S_ISREG(probed.st_mode);
     fs::Close(probe);
+    if (!regular) {
+      error_ = EINVAL;
+      return error_;
+    }
   }
   RemoveStaleTemporaries(target_);
   // A new file gets what fopen would give it; a replacement starts private
@@ -238,7 +270,7 @@ int AtomicFile::Write(const char* data, size_t size) {
 // a file that is gone by now needs no keeping.
 int AtomicFile::KeepOldAside() {
   for (int n = 1; n <= kKeepNameAttempts; ++n) {
-    const std::string kept = target_ + kKeptInfix + std::to_string(n);
+    const std::string kept = StemPath(target_) + kKeptInfix + std::to_string(n);
     if (fs::Link(target_.c_str(), kept.c_str()) == 0) {
       kept_path_ = kept;
       return 0;

@@ -13,7 +13,8 @@ namespace orv {
 // A symbolic link at the path is followed to its final target (by the
 // platform file layer's resolution), and the target is what is replaced: the
 // bytes go to a new temporary file beside it (same directory, name
-// "<target>.<pid>-<n>.tmp", locked with flock while its saver lives); Commit
+// "<target>.<pid>-<n>.tmp", the target's name cut where that would pass
+// NAME_MAX, locked with flock while its saver lives); Commit
 // syncs it, renames it over the target and then syncs the directory. An
 // existing regular file keeps its permission bits, and its owner and group as
 // far as the process may give them; a file that may not be written is not
@@ -40,9 +41,10 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Before Open: keep the file that is there now beside the new one, under
-  // a new name "<target>.unreadable-<n>", instead of letting the new one
-  // replace it. The kept name is synced to the disk before the rename, so
-  // that no crash leaves the new file without the old one kept.
+  // a new name "<target>.unreadable-<n>" (the target's name cut as for the
+  // temporary), instead of letting the new one replace it. The kept name is
+  // synced to the disk before the rename, so that no crash leaves the new
+  // file without the old one kept.
   void KeepOldFile() { keep_old_ = true; }
 
   // The steps of a save, for telling the causes of a failure apart.

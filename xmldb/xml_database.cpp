@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "platform/fs.h"
 #include "xmldb/atomic_file.h"
+#include "xmldb/database_load.h"
 #include "xmldb/db_log.h"
 #include "xmldb/document_check.h"
 #include "xmldb/piece_printer.h"
@@ -34,6 +36,23 @@ constexpr const char* kPathDirs[kNumXmlFilePaths] = {
 };
 constexpr char kPersistDir[] = "/mnt/vendor/persist/display";
 constexpr char kFallbackPersistDir[] = "/persist/display";
+
+// The longest panel name whose paths all fit their arrays: the longest
+// directory, "/", the longest base name, "_" and ".xml" take the rest.
+constexpr size_t Longest(std::initializer_list<const char*> texts) {
+  size_t most = 0;
+  for (const char* t : texts) {
+    size_t n = 0;
+    while (t[n] != '\0') ++n;
+    most = n > most ? n : most;
+  }
+  return most;
+}
+constexpr size_t kMaxPanelNameLength =
+    kXmlFilePathLength - 1 -
+    (Longest({kPathDirs[0], kPathDirs[1], kPathDirs[2], kPathDirs[3],
+              kPersistDir, kFallbackPersistDir}) +
+     1 + Longest({kCalibBaseName, kUserBaseName}) + 1 + 4);
 
 constexpr char kNewFileDeclaration[] = "xml version=\"1.0\" ";
 constexpr char kNewFileComment[] =
@@ -58,9 +77,7 @@ XmlLoadResult LoadPath(const char* op, const char* path,
                        XmlLoader loader = &LoadXmlFile) {
   const char* reason = "";
   const XmlLoadResult result = loader(path, doc, &reason);
-  if (result == XmlLoadResult::kRefused) {
-    DB_LOGE_AS(op, "File (%s) refused: %s", path, reason);
-  }
+  if (result == XmlLoadResult::kRefused) LogRefusedFile(op, path, reason);
   return result;
 }
 
@@ -135,6 +152,9 @@ std::string SaveFailureCause(const AtomicFile& file, int err,
     return "no space left for a new copy of " + target + " in " + dir +
            " (a save writes the whole file anew beside the old one); free "
            "some space";
+  }
+  if ((err == EINVAL || err == ENXIO) && file.step() == Step::kProbeFile) {
+    return "the file " + target + " is no longer a regular file";
   }
   if (refused && file.step() == Step::kProbeFile) {
     return "the file " + target +
@@ -260,15 +280,21 @@ int CloseFailed(tinyxml2::XMLDocument** doc) {
 // with the error of operation `op`.
 tinyxml2::XMLElement* RootOf(tinyxml2::XMLDocument* doc, const char* op) {
   tinyxml2::XMLElement* root = doc->FirstChildElement();
-  if (root == nullptr) {
-    DB_LOGE_AS(op,
-               "Could not open the root node in display calibration file: "
-               "\"Calib_Data\"");
-  }
+  if (root == nullptr) LogNoRootElement(op);
   return root;
 }
 
 }  // namespace
+
+void LogRefusedFile(const char* op, const char* path, const char* reason) {
+  DB_LOGE_AS(op, "File (%s) refused: %s", path, reason);
+}
+
+void LogNoRootElement(const char* op) {
+  DB_LOGE_AS(op,
+             "Could not open the root node in display calibration file: "
+             "\"Calib_Data\"");
+}
 
 bool HasDocument(const XmlDatabase& db, const char* op) {
   if (db.doc_ != nullptr && db.root_node_ != nullptr) return true;
@@ -302,6 +328,16 @@ XmlDatabase* XmlDatabase::Init(FileType file_type, const char* panel_name) {
   // directories.
   if (panel_name != nullptr && std::strchr(panel_name, '/') != nullptr) {
     DB_LOGE("Invalid panel name (%s): it must not contain '/'.", panel_name);
+    return nullptr;
+  }
+  // A path longer than its array would be cut: the file of a long name
+  // would then lose its ".xml" and be the file of every name sharing the
+  // part that fits.
+  if (panel_name != nullptr && std::strlen(panel_name) > kMaxPanelNameLength) {
+    DB_LOGE(
+        "Invalid panel name (%s): longer than the %zu bytes a file path "
+        "has room for.",
+        panel_name, kMaxPanelNameLength);
     return nullptr;
   }
   XmlDatabase* db = new (std::nothrow) XmlDatabase(file_type);
@@ -338,29 +374,34 @@ void XmlDatabase::SetXmlFilePath(int file_type, const char* panel_name) {
           file_paths_[0], file_paths_[2], file_paths_[3], file_paths_[1]);
 }
 
-int XmlDatabase::LoadFile() {
-  if (doc_ == nullptr) {
-    doc_ = NewDocument();
-    if (doc_ == nullptr) {
-      DB_LOGE("Failed to create new TiXmlDocument object.");
+int XmlDatabase::LoadFile() { return LoadFileFrom(this, 0); }
+
+int LoadFileFrom(XmlDatabase* db, int first_path) {
+  static constexpr char kOp[] = "LoadFile";
+  tinyxml2::XMLDocument*& doc = db->doc_;
+  if (doc == nullptr) {
+    doc = NewDocument();
+    if (doc == nullptr) {
+      DB_LOGE_AS(kOp, "Failed to create new TiXmlDocument object.");
       return -22;
     }
     const char* loaded = nullptr;
-    for (const char* path : file_paths_) {
-      if (LoadPath(__func__, path, doc_) == XmlLoadResult::kLoaded) {
+    for (int i = first_path; i < kNumXmlFilePaths; ++i) {
+      const char* path = db->file_paths_[i];
+      if (LoadPath(kOp, path, doc) == XmlLoadResult::kLoaded) {
         loaded = path;
         break;
       }
     }
     if (loaded == nullptr) {
-      DB_LOGI("Couldn't load file.");
-      return CloseFailed(&doc_);
+      DB_LOGI_AS(kOp, "Couldn't load file.");
+      return CloseFailed(&doc);
     }
-    DB_LOGI("File (%s) loaded.", loaded);
-    root_node_ = RootOf(doc_, __func__);
-    if (root_node_ == nullptr) return CloseFailed(&doc_);
+    DB_LOGI_AS(kOp, "File (%s) loaded.", loaded);
+    db->root_node_ = RootOf(doc, kOp);
+    if (db->root_node_ == nullptr) return CloseFailed(&doc);
   }
-  DB_LOGI("File loaded successfully.");
+  DB_LOGI_AS(kOp, "File loaded successfully.");
   return 0;
 }
 

@@ -1,5 +1,4 @@
 // Reading modes and LUTs from the loaded calibration document.
-#include <glib.h>
 #include <tinyxml2.h>
 
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "xmldb/document_check.h"
 #include "xmldb/hex_codec.h"
 #include "xmldb/mode_list_query.h"
+#include "xmldb/mode_reading.h"
 #include "xmldb/read_payload.h"
 #include "xmldb/xml_database.h"
 #include "xmldb/xml_schema.h"
@@ -21,164 +21,15 @@ namespace {
 using tinyxml2::XMLAttribute;
 using tinyxml2::XMLElement;
 
-// The "Mode" attributes and which reader takes each.
-enum ModeField {
-  kFieldModeId,
-  kFieldDisplayId,
-  kFieldIsDefaultMode,
-  kFieldIsAppMode,
-  kFieldName,
-  kFieldNumOfFeatures,
-  kFieldWhitePoint,
-  kFieldEValue,
-  kFieldBValue,
-  kFieldRValue,
-  kFieldDynamicRange,
-  kFieldColorGamut,
-  kFieldPictureQuality,
-  kFieldRenderIntent,
-  kFieldIsMerge,
-};
-
-enum Reader : unsigned {
-  kEnumerate = 1u << 0,
-  kReadAll = 1u << 1,
-  kGetOne = 1u << 2,
-};
-
-struct FieldSpec {
-  const char* name;
-  ModeField field;
-  unsigned readers;
-};
-
-// GetMode sets the id itself; EnumerateModes takes "IsAppMode" from the file
-// type; only GetMode reads the user adjustment values.
-constexpr FieldSpec kModeFields[] = {
-    {schema::kModeId, kFieldModeId, kEnumerate | kReadAll},
-    {schema::kDisplayId, kFieldDisplayId, kEnumerate | kReadAll | kGetOne},
-    {schema::kIsDefaultMode, kFieldIsDefaultMode,
-     kEnumerate | kReadAll | kGetOne},
-    {schema::kIsAppMode, kFieldIsAppMode, kReadAll | kGetOne},
-    {schema::kName, kFieldName, kEnumerate | kReadAll | kGetOne},
-    {schema::kNumOfFeatures, kFieldNumOfFeatures, kReadAll | kGetOne},
-    {schema::kWhitePoint, kFieldWhitePoint, kGetOne},
-    {schema::kEValue, kFieldEValue, kGetOne},
-    {schema::kBValue, kFieldBValue, kGetOne},
-    {schema::kRValue, kFieldRValue, kGetOne},
-    {schema::kDynamicRange, kFieldDynamicRange,
-     kEnumerate | kReadAll | kGetOne},
-    {schema::kColorGamut, kFieldColorGamut, kEnumerate | kReadAll | kGetOne},
-    {schema::kPictureQuality, kFieldPictureQuality,
-     kEnumerate | kReadAll | kGetOne},
-    {schema::kRenderIntent, kFieldRenderIntent,
-     kEnumerate | kReadAll | kGetOne},
-    {schema::kIsMerge, kFieldIsMerge, kEnumerate | kReadAll | kGetOne},
-};
-
-const FieldSpec* FindField(const char* name) {
-  for (const FieldSpec& entry : kModeFields) {
-    if (std::strcmp(entry.name, name) == 0) return &entry;
-  }
-  return nullptr;
-}
-
-void CopyText(char (&field)[kModeStringLength], const char* text) {
-  g_strlcpy(field, text, kModeStringLength);
-}
-
-// The destinations of one mode's attributes; `num_features` and
-// `user_feature` are null for the summary reader.
-struct ModeTarget {
-  ModeInfo* info;
-  uint32_t* num_features;
-  UserFeature* user_feature;
-};
-
 // Reads the attributes of a "Mode" element that `reader` takes, in one walk
 // over them (the parser refuses duplicate attributes, so the walk sees each
 // name at most once).
 void ReadModeAttributes(const XMLElement* element, Reader reader,
                         const ModeTarget& target) {
-  ModeInfo& info = *target.info;
   for (const XMLAttribute* a = element->FirstAttribute(); a != nullptr;
        a = a->Next()) {
-    const FieldSpec* known = FindField(a->Name());
-    if (known == nullptr || (known->readers & reader) == 0) continue;
-    const char* v = a->Value();
-    switch (known->field) {
-      case kFieldModeId:
-        info.mode_id = schema::TextToInt(v);
-        break;
-      case kFieldDisplayId:
-        info.display_id = schema::TextToInt(v);
-        break;
-      case kFieldIsDefaultMode:
-        info.is_default_mode = schema::TextToInt(v) != 0;
-        break;
-      case kFieldIsAppMode:
-        info.is_app_mode = schema::TextToInt(v) != 0;
-        break;
-      case kFieldName:
-        CopyText(info.name, v);
-        break;
-      case kFieldNumOfFeatures:
-        *target.num_features = schema::TextToUint(v);
-        break;
-      case kFieldWhitePoint:
-        target.user_feature->white_point = schema::TextToInt(v);
-        break;
-      case kFieldEValue:
-        target.user_feature->e_value = schema::TextToUint(v);
-        break;
-      case kFieldBValue:
-        target.user_feature->b_value = schema::TextToUint(v);
-        break;
-      case kFieldRValue:
-        target.user_feature->r_value = schema::TextToUint(v);
-        break;
-      case kFieldDynamicRange:
-        CopyText(info.dynamic_range, v);
-        break;
-      case kFieldColorGamut:
-        CopyText(info.color_gamut, v);
-        break;
-      case kFieldPictureQuality:
-        CopyText(info.picture_quality, v);
-        break;
-      case kFieldRenderIntent:
-        info.render_intent = schema::TextToInt(v);
-        break;
-      case kFieldIsMerge:
-        info.is_merge = schema::TextToInt(v) != 0;
-        break;
-    }
+    ReadModeAttribute(a->Name(), a->Value(), reader, target);
   }
-}
-
-ModeType ModeTypeOf(FileType file_type) {
-  return file_type == kFileTypeUser ? kModeTypeApp : kModeTypeFactory;
-}
-
-// A new feature of `size` payload bytes decoded from `text` (zero where the
-// text does not reach them, all zero without a text), or null. This is
-// DispFeature::Init with the payload left uninitialised until it is
-// decoded: Init zero-fills it, and the decoder then writes every byte again.
-DispFeature* NewFeature(uint32_t type, uint32_t size, bool disable,
-                        const char* text) {
-  std::unique_ptr<DispFeature> feature(
-      new (std::nothrow) DispFeature(disable, type, 0, nullptr));
-  if (feature == nullptr || size == 0) return feature.release();
-  feature->raw_data = new (std::nothrow) uint8_t[size];
-  if (feature->raw_data == nullptr) return nullptr;
-  feature->owns_data = true;
-  feature->data_size = size;
-  if (text != nullptr) {
-    HexDecode(text, size, feature->raw_data);
-  } else {
-    std::memset(feature->raw_data, 0, size);
-  }
-  return feature.release();
 }
 
 // Reads the "Feature" children of `element` into the slots of `mode`; on a
@@ -193,26 +44,13 @@ bool ReadFeatures(const char* op, const XMLElement* element, DispMode* mode,
     const uint32_t size = schema::UintAttribute(f, schema::kDataSize, 0);
     bool disable = false;
     f->QueryBoolAttribute(schema::kDisable, &disable);
-    if (size > kMaxPayloadSize || type > schema::kMaxFeatureType) {
-      DB_LOGE_AS(op, "Invalid size or type. size:%d, type:%d",
-                 static_cast<int>(size), static_cast<int>(type));
-      return false;
-    }
+    if (!FeatureInBounds(op, type, size)) return false;
     DispFeature* feature = NewFeature(type, size, disable, f->GetText());
     if (feature == nullptr) {
-      DB_LOGE_AS(op,
-                 "Failed to allocate feature object. type:%d, size:%d, "
-                 "disable:%d",
-                 static_cast<int>(type), static_cast<int>(size),
-                 disable ? 1 : 0);
+      LogFeatureNotAllocated(op, type, size, disable);
       return false;
     }
-    delete mode->features[type];
-    mode->features[type] = feature;
-    if (log_each) {
-      DB_LOGI_AS(op, "Mode(%d): feature(%d) is successfully read",
-                 mode->mode_info.mode_id, static_cast<int>(type));
-    }
+    PlaceFeature(op, mode, feature, log_each);
   }
   return true;
 }

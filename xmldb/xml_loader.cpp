@@ -21,9 +21,6 @@ namespace {
 constexpr char kTooLarge[] = "file too large";
 constexpr char kNotRegular[] = "not a regular file";
 
-// The piece of a file read and checked at a time.
-constexpr size_t kPieceSize = 64 * 1024;
-
 XmlLoadResult Refused(const char* why, const char** reason) {
   *reason = why;
   return XmlLoadResult::kRefused;
@@ -38,16 +35,6 @@ XmlLoadResult ParseResult(tinyxml2::XMLError error) {
     default:
       return XmlLoadResult::kMalformed;
   }
-}
-
-// Up to `size` bytes of `fd` from `offset`, as pread gives them, read
-// again when a signal interrupts the read.
-ssize_t ReadAt(int fd, char* buf, size_t size, long long offset) {
-  ssize_t n;
-  do {
-    n = ::pread(fd, buf, size, static_cast<off_t>(offset));
-  } while (n < 0 && errno == EINTR);
-  return n;
 }
 
 // The file as the parser reads it: one regular file, read once, each piece
@@ -144,45 +131,42 @@ int CheckedSource::Seek(void* cookie, Offset* offset, int whence) {
   return 0;
 }
 
-// The file at a device path, opened for one read and closed when this
-// goes: `opened` with its descriptor and size, or not with the verdict.
-struct RegularFile {
-  RegularFile(const char* device_path, const char** reason) {
-    fd = velk::platform::OpenForReading(device_path);
-    if (fd < 0) return;
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-      verdict = XmlLoadResult::kUnreadable;
-    } else if (!S_ISREG(st.st_mode)) {
-      // A FIFO would block the reader (and the service's lock) until a
-      // writer came; a device or a directory is no calibration file either.
-      verdict = Refused(kNotRegular, reason);
-    } else if (static_cast<unsigned long long>(st.st_size) > kMaxXmlFileSize) {
-      verdict = Refused(kTooLarge, reason);
-    } else {
-      size = st.st_size;
-      opened = true;
-    }
-  }
-  ~RegularFile() {
-    if (fd >= 0) ::close(fd);
-  }
-  RegularFile(const RegularFile&) = delete;
-  RegularFile& operator=(const RegularFile&) = delete;
+}  // namespace
 
-  int fd = -1;
-  long long size = 0;
-  bool opened = false;
-  XmlLoadResult verdict = XmlLoadResult::kUnreadable;
-};
+ssize_t ReadAt(int fd, char* buf, size_t size, long long offset) {
+  ssize_t n;
+  do {
+    n = ::pread(fd, buf, size, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
 
-// The verdict on a text the tokenizer refused.
+RegularFile::RegularFile(const char* device_path, const char** reason) {
+  fd = velk::platform::OpenForReading(device_path);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    verdict = XmlLoadResult::kUnreadable;
+  } else if (!S_ISREG(st.st_mode)) {
+    // A FIFO would block the reader (and the service's lock) until a
+    // writer came; a device or a directory is no calibration file either.
+    verdict = Refused(kNotRegular, reason);
+  } else if (static_cast<unsigned long long>(st.st_size) > kMaxXmlFileSize) {
+    verdict = Refused(kTooLarge, reason);
+  } else {
+    size = st.st_size;
+    opened = true;
+  }
+}
+
+RegularFile::~RegularFile() {
+  if (fd >= 0) ::close(fd);
+}
+
 XmlLoadResult FaultResult(MarkupFault fault, const char** reason) {
   if (ParserRefusesToo(fault)) return XmlLoadResult::kMalformed;
   return Refused(MarkupFaultText(fault), reason);
 }
-
-}  // namespace
 
 XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
                           const char** reason) {

@@ -3,9 +3,12 @@
 #ifndef VELK_XMLDB_XML_LOADER_H_
 #define VELK_XMLDB_XML_LOADER_H_
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 #include "xmldb/load_bounds.h"
+#include "xmldb/markup_tokenizer.h"
 
 namespace tinyxml2 {
 class XMLDocument;
@@ -38,6 +41,33 @@ XmlLoadResult LoadXmlFile(const char* device_path, tinyxml2::XMLDocument* doc,
 XmlLoadResult LoadXmlFileWithoutFirstElementContent(const char* device_path,
                                                     tinyxml2::XMLDocument* doc,
                                                     const char** reason);
+
+// What the loaders and the streaming reader of Init share.
+
+// The piece of a file read and checked at a time.
+constexpr size_t kPieceSize = 64 * 1024;
+
+// Up to `size` bytes of `fd` from `offset`, as pread gives them, read
+// again when a signal interrupts the read.
+ssize_t ReadAt(int fd, char* buf, size_t size, long long offset);
+
+// The file at a device path, opened for one read and closed when this
+// goes: `opened` with its descriptor and size, or not with the verdict (for
+// kRefused with `reason` set).
+struct RegularFile {
+  RegularFile(const char* device_path, const char** reason);
+  ~RegularFile();
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+
+  int fd = -1;
+  long long size = 0;
+  bool opened = false;
+  XmlLoadResult verdict = XmlLoadResult::kUnreadable;
+};
+
+// The verdict on a text the tokenizer refused.
+XmlLoadResult FaultResult(MarkupFault fault, const char** reason);
 
 }  // namespace orv
 

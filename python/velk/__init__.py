@@ -9,8 +9,9 @@ service's Init, every mode's fate, the findings of ``check``).
     >>> table = panel.modes[0].asset("PostBlendGC").table   # (3, N) uint32
 
 Arrays are copies: they stay valid after the object that gave them is gone.
-Calls hold the GIL and restore the library's process-wide state (its root,
-its log handlers, the combiner property) before they return.
+Calls take turns (a process-wide lock, not only the GIL) and restore the
+library's process-wide state (its root, its log handlers, the combiner
+property) before they return.
 """
 
 from ._velk import (

@@ -225,9 +225,9 @@ def read_curves(
     force: bool = ...,
 ) -> npt.NDArray[np.uint32]: ...
 def write_curves(
-    table: npt.ArrayLike,
+    curves: npt.ArrayLike,
     format: str = "csv",
-    code_range: int = 4095,
+    code_range: Optional[int] = None,
     description: str = "",
     created: str = "",
     *,

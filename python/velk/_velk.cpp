@@ -9,8 +9,10 @@
 //
 // Threads: the library's filesystem root, its log channels and the combiner
 // property are process-wide. Each call sets them for its duration
-// (LibraryScope) and restores them; the GIL is held throughout, so calls
-// from several Python threads run one at a time.
+// (CallScope) and restores them. The GIL alone does not make calls take
+// turns: Python code run inside a call (an argument's __array__, a
+// finalizer the garbage collector runs) lets another thread in, so a
+// CallScope also holds a process-wide lock, waited for without the GIL.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -18,8 +20,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "storage/velk_mobile_xml_storage.h"
@@ -59,6 +63,31 @@ PyObject* error_type = nullptr;
   PyErr_SetObject(error_type, e.ptr());
   throw py::error_already_set();
 }
+
+// A LibraryScope that one thread holds at a time. The lock is recursive,
+// so that a call made from Python code run inside a call on the same
+// thread nests; another thread waits for it with the GIL released, so that
+// the holder can take the GIL back and finish.
+class CallScope {
+ public:
+  explicit CallScope(const std::string& root)
+      : lock_(Acquire()), scope_(root) {}
+  velkcal::LogCapture& logs() { return scope_.logs(); }
+
+ private:
+  static std::unique_lock<std::recursive_mutex> Acquire() {
+    static auto* library = new std::recursive_mutex;  // never destroyed
+    std::unique_lock<std::recursive_mutex> lock(*library, std::try_to_lock);
+    if (!lock.owns_lock()) {
+      py::gil_scoped_release released;
+      lock.lock();
+    }
+    return lock;
+  }
+
+  std::unique_lock<std::recursive_mutex> lock_;  // before scope_: held longer
+  velkcal::LibraryScope scope_;
+};
 
 py::object FromJson(const Json& j) {
   switch (j.type()) {
@@ -139,6 +168,29 @@ py::array_t<uint32_t> Table(const std::vector<uint32_t>* channels) {
   return a;
 }
 
+// The channels of a (3, N) integer array read as T, each 0 to `code_range`.
+template <typename T>
+void CheckedChannels(const py::array& arr, uint32_t code_range,
+                     std::vector<uint32_t>* channels) {
+  auto a = py::array_t<T, py::array::forcecast>::ensure(arr);
+  auto r = a.template unchecked<2>();
+  for (int c = 0; c < 3; ++c) {
+    channels[c].clear();
+    for (py::ssize_t i = 0; i < r.shape(1); ++i) {
+      const T v = r(c, i);
+      bool negative = false;
+      if constexpr (std::is_signed_v<T>) negative = v < 0;
+      if (negative || v > static_cast<T>(code_range)) {
+        throw py::value_error("table value " + std::to_string(v) + " at [" +
+                              std::to_string(c) + ", " + std::to_string(i) +
+                              "] is outside 0 to " +
+                              std::to_string(code_range));
+      }
+      channels[c].push_back(static_cast<uint32_t>(v));
+    }
+  }
+}
+
 // Three channels from a (3, N) array of integers, each 0 to `code_range`;
 // a ValueError or TypeError for anything else.
 void ChannelsFrom(const py::handle& obj, uint32_t code_range,
@@ -153,20 +205,12 @@ void ChannelsFrom(const py::handle& obj, uint32_t code_range,
   if (arr.ndim() != 2 || arr.shape(0) != 3) {
     throw py::value_error("a table has the shape (3, N)");
   }
-  auto a = py::array_t<int64_t, py::array::forcecast>::ensure(arr);
-  auto r = a.unchecked<2>();
-  for (int c = 0; c < 3; ++c) {
-    channels[c].clear();
-    for (py::ssize_t i = 0; i < r.shape(1); ++i) {
-      int64_t v = r(c, i);
-      if (v < 0 || v > code_range) {
-        throw py::value_error("table value " + std::to_string(v) + " at [" +
-                              std::to_string(c) + ", " + std::to_string(i) +
-                              "] is outside 0 to " +
-                              std::to_string(code_range));
-      }
-      channels[c].push_back(static_cast<uint32_t>(v));
-    }
+  // Unsigned words are read as unsigned, so that one above 2^63 is named as
+  // it is rather than as the negative number int64 would make of it.
+  if (dt.kind() == 'u') {
+    CheckedChannels<uint64_t>(arr, code_range, channels);
+  } else {
+    CheckedChannels<int64_t>(arr, code_range, channels);
   }
 }
 
@@ -397,7 +441,7 @@ struct Panel {
     auto model = std::make_shared<Model>();
     model->root = CheckedRoot(root);
     model->combine = combine;
-    velkcal::LibraryScope scope(model->root);
+    CallScope scope(model->root);
     velkcal::ModelOptions options;
     options.combine = combine;
     std::string error;
@@ -423,7 +467,7 @@ struct Panel {
     return out;
   }
   std::vector<Finding> Check() const {
-    velkcal::LibraryScope scope(m->root);
+    CallScope scope(m->root);
     std::vector<velkcal::FileReport> reports;
     std::string error;
     if (!velkcal::CheckPanel(m->model.panel, &scope.logs(), &reports, &error)) {
@@ -462,18 +506,6 @@ struct Panel {
 
 // --- one file --------------------------------------------------------------
 
-// The host path of `path`: a device path under `root` when a root other
-// than "/" is given; one that climbs out of the root is refused.
-std::string HostFile(const std::string& path, const std::string& root) {
-  if (root == "/") return path;
-  std::filesystem::path rel = std::filesystem::path(path).relative_path();
-  rel = rel.lexically_normal();
-  if (!rel.empty() && *rel.begin() == "..") {
-    Refuse(path, "climbs out of the root " + root);
-  }
-  return (std::filesystem::path(root) / rel).string();
-}
-
 struct CalibrationFile {
   std::string path;
   velkcal::FileKind kind;
@@ -490,12 +522,16 @@ struct CalibrationFile {
     if (kind_name && !velkcal::KindFromName(*kind_name, &kind)) {
       throw py::value_error("kind is generic, factory or user");
     }
+    CallScope scope(host_root);
+    // Under a root other than "/", `path` is a device path, read through the
+    // library's file layer as velkcal's dump reads it: a link (or a "..")
+    // leading out of the root is refused, not followed on the host.
     std::string content;
     std::string reason;
-    if (!velkcal::ReadRegularFile(HostFile(p, host_root), &content, &reason)) {
-      Refuse(p, "cannot read: " + reason);
-    }
-    velkcal::LibraryScope scope(host_root);
+    const bool read = root == "/"
+                          ? velkcal::ReadRegularFile(p, &content, &reason)
+                          : velkcal::ReadDeviceFile(p, &content, &reason);
+    if (!read) Refuse(p, "cannot read: " + reason);
     velkcal::FileContents contents;
     std::string error;
     if (!velkcal::ReadCalibrationText(&scope.logs(), content, p, kind,
@@ -526,7 +562,7 @@ struct UserFile {
           "a panel name is needed (without one the user storage would use "
           "the generic file's names)");
     }
-    velkcal::LibraryScope scope(root);  // the library's refusal is logged
+    CallScope scope(root);  // the library's refusal is logged
     if (velkcal::UserEditPath(panel).empty()) {
       Refuse(velkcal::PanelSubject(panel),
              "the library refuses this panel name");
@@ -534,14 +570,14 @@ struct UserFile {
   }
 
   std::string Path() const {
-    velkcal::LibraryScope scope(root);
+    CallScope scope(root);
     std::string existing = velkcal::ExistingPath(orv::kFileTypeUser, panel);
     return existing.empty() ? velkcal::UserEditPath(panel) : existing;
   }
 
   // The modes and default, refused when the file exists but does not load.
   py::dict List() const {
-    velkcal::LibraryScope scope(root);
+    CallScope scope(root);
     std::string path;
     std::string problem = velkcal::UserFileProblem(panel, &scope.logs(), &path);
     if (!problem.empty()) Refuse(path, problem);
@@ -570,13 +606,13 @@ struct UserFile {
     return d;
   }
 
-  void Editable(velkcal::LibraryScope& scope) const {
+  void Editable(CallScope& scope) const {
     std::string path;
     std::string problem = velkcal::UserFileProblem(panel, &scope.logs(), &path);
     if (!problem.empty()) Refuse(path, problem + "; not changed");
   }
 
-  void Run(velkcal::LibraryScope& scope, bool dry_run,
+  void Run(CallScope& scope, bool dry_run,
            const std::function<int(orv::VelkMobileXmlStorage*)>& change) const {
     velkcal::EditRefusal refusal;
     if (!velkcal::RunUserChange(panel, dry_run, &scope.logs(), change,
@@ -593,7 +629,7 @@ struct UserFile {
     if (!velkcal::AppModeNameFits(name)) {
       throw py::value_error("a name has 1 to 255 bytes and no NUL");
     }
-    velkcal::LibraryScope scope(root);
+    CallScope scope(root);
     std::unique_ptr<orv::DispMode> mode = velkcal::CopyMode(*source.mode);
     if (!mode) Refuse("", "the mode could not be copied");
     const std::pair<const py::object*, uint32_t> tables[] = {
@@ -631,7 +667,7 @@ struct UserFile {
     if (!velkcal::AppModeNameFits(name)) {
       throw py::value_error("a name has 1 to 255 bytes and no NUL");
     }
-    velkcal::LibraryScope scope(root);
+    CallScope scope(root);
     Editable(scope);
     std::vector<char> n(name.begin(), name.end());
     n.push_back('\0');
@@ -640,11 +676,26 @@ struct UserFile {
     });
   }
 
+  // Removing the default leaves the file's default naming no mode, which
+  // the storage allows; as velkcal's remove, it is said (a UserWarning).
   void Remove(int id, bool dry_run) const {
-    velkcal::LibraryScope scope(root);
-    Editable(scope);
-    Run(scope, dry_run,
-        [&](orv::VelkMobileXmlStorage* s) { return s->RemoveMode(id); });
+    py::object default_id;
+    {
+      CallScope scope(root);
+      Editable(scope);
+      default_id = List()["default_mode"];
+      Run(scope, dry_run,
+          [&](orv::VelkMobileXmlStorage* s) { return s->RemoveMode(id); });
+    }
+    if (!default_id.is_none() && default_id.cast<int>() == id) {
+      const std::string warning =
+          "mode " + std::to_string(id) +
+          " was the default of the user file, which now names no mode: set "
+          "another with set_default()";
+      if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) != 0) {
+        throw py::error_already_set();
+      }
+    }
   }
 
   void SetDefault(int id, bool force, bool dry_run) const {
@@ -660,7 +711,7 @@ struct UserFile {
                    "sets it anyway)");
       }
     }
-    velkcal::LibraryScope scope(root);
+    CallScope scope(root);
     Editable(scope);
     Run(scope, dry_run,
         [&](orv::VelkMobileXmlStorage* s) { return s->SetDefaultMode(id); });
@@ -746,8 +797,9 @@ py::array_t<uint32_t> ReadCurves(const std::string& text, size_t entries,
   return Table(fitted.channels);
 }
 
-std::string WriteCurves(const py::object& table, const std::string& format,
-                        uint32_t code_range, const std::string& description,
+std::string WriteCurves(const py::object& curves, const std::string& format,
+                        std::optional<uint32_t> range,
+                        const std::string& description,
                         const std::string& created,
                         const std::optional<std::string>& kind_word) {
   bool normalised = format == "csv-normalised";
@@ -756,9 +808,18 @@ std::string WriteCurves(const py::object& table, const std::string& format,
                                     &f)) {
     throw py::value_error("format is csv, csv-normalised or cal");
   }
+  // As `curves export` needs --table: a default range of one table would
+  // label the other's curve (a gamma table written as inverse gamma).
+  if (!range && !kind_word) {
+    throw py::value_error(
+        "give table=\"igc\" or \"gc\" (or the code_range): the file says "
+        "which table it is for");
+  }
+  const uint32_t code_range =
+      range ? *range : CurveTableKind(kind_word, 0).code_range;
   CheckCodeRange(code_range);
   std::vector<uint32_t> channels[3];
-  ChannelsFrom(table, code_range, channels);
+  ChannelsFrom(curves, code_range, channels);
   if (channels[0].empty() || channels[0].size() > 1024) {
     throw py::value_error("a table has 1 to 1024 entries per channel");
   }
@@ -894,7 +955,9 @@ PYBIND11_MODULE(_velk, mod) {
       .def_property_readonly(
           "gamut", [](const ColorMode& c) { return c.l().mode.gamut; })
       .def_property_readonly(
-          "gamma", [](const ColorMode& c) { return c.l().mode.gamma; })
+          "gamma", [](const ColorMode& c) { return c.l().mode.gamma; },
+          "The gamma word of the key, an int (a DisplayMode's `gamma` is its "
+          "table; here the table is asset('PostBlendGC').table).")
       .def_property_readonly(
           "intent", [](const ColorMode& c) { return c.l().mode.intent; })
       .def_property_readonly(
@@ -915,7 +978,10 @@ PYBIND11_MODULE(_velk, mod) {
           "The colour mode as `velkcal modes --json` words it.")
       .def_property_readonly(
           "asset_names",
-          [](const ColorMode& c) { return c.l().mode.asset_names; })
+          [](const ColorMode& c) { return c.l().mode.asset_names; },
+          "The asset names the service's mode record carries "
+          "(['PostBlendHdrBlob'] for an HDR mode, else []); every asset is in "
+          "hardware_assets and software_assets.")
       .def_property_readonly(
           "source", &ColorMode::Source,
           "The display mode it comes from (kind, path, mode_id, name, "
@@ -1077,10 +1143,16 @@ PYBIND11_MODULE(_velk, mod) {
                        "dry_run=True, which makes it on a scratch copy and "
                        "writes nothing.")
       .def(py::init<const std::string&, const std::string&>(), py::arg("panel"),
-           py::arg("root") = "/")
+           py::arg("root") = "/",
+           "`panel` is the panel's name (a Panel's `name`), `root` the "
+           "filesystem root, as for Panel. Raises velk.Error when the library "
+           "refuses the name.")
       .def_readonly("panel", &UserFile::panel)
       .def_readonly("root", &UserFile::root)
-      .def_property_readonly("path", &UserFile::Path)
+      .def_property_readonly(
+          "path", &UserFile::Path,
+          "The user file's device path (under `root`): the one that exists, "
+          "else the one a save creates.")
       .def("list", &UserFile::List,
            "{'path', 'default_mode', 'modes': [attributes of each app "
            "mode]}.")
@@ -1094,7 +1166,9 @@ PYBIND11_MODULE(_velk, mod) {
       .def("rename", &UserFile::Rename, py::arg("mode_id"), py::arg("name"),
            py::kw_only(), py::arg("dry_run") = false)
       .def("remove", &UserFile::Remove, py::arg("mode_id"), py::kw_only(),
-           py::arg("dry_run") = false)
+           py::arg("dry_run") = false,
+           "Removes the app mode `mode_id`. Removing the default leaves the "
+           "file's default naming no mode, with a UserWarning.")
       .def("set_default", &UserFile::SetDefault, py::arg("mode_id"),
            py::kw_only(), py::arg("force") = false, py::arg("dry_run") = false,
            "A mode the file does not hold is refused unless force=True.");
@@ -1110,14 +1184,16 @@ PYBIND11_MODULE(_velk, mod) {
           "say. A curve the import refuses (values outside the scale, a file "
           "naming the other table, inputs short of 0 to 1, a peak far below "
           "the code range) raises velk.Error unless force=True, which warns.");
-  mod.def("write_curves", &WriteCurves, py::arg("table"),
-          py::arg("format") = "csv", py::arg("code_range") = 4095,
+  mod.def("write_curves", &WriteCurves, py::arg("curves"),
+          py::arg("format") = "csv", py::arg("code_range") = py::none(),
           py::arg("description") = "", py::arg("created") = "", py::kw_only(),
           py::arg("table") = py::none(),
-          "The text of a (3, N) table as `velkcal curves export` writes it: "
+          "The text of `curves`, a (3, N) table, as `velkcal curves export` "
+          "writes it: "
           "format csv, csv-normalised or cal. A CAL file names its table "
           "(`table`, \"igc\" or \"gc\", by default the one whose code range "
-          "`code_range` is).");
+          "`code_range` is). Give `table` or `code_range`; without "
+          "`code_range`, the table's own (4095 igc, 1023 gc).");
   mod.attr("IGC_CODE_RANGE") = velkcal::kIgcCodeRange;
   mod.attr("GC_CODE_RANGE") = velkcal::kGcCodeRange;
 }

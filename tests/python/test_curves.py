@@ -47,7 +47,7 @@ def test_curve_refusals():
     with pytest.raises(ValueError):
         velk.write_curves(np.zeros((3, 4), np.uint32), "xml")
     with pytest.raises(ValueError):
-        velk.write_curves(np.zeros((3, 0), np.uint32))
+        velk.write_curves(np.zeros((3, 0), np.uint32), table="igc")
     with pytest.raises(ValueError):
         velk.write_curves(np.full((3, 4), 5000, np.uint32), "csv", 4095)
     with pytest.raises(ValueError):
@@ -76,3 +76,29 @@ def test_the_import_checks_refuse_a_curve_it_cannot_mean():
         velk.read_curves(ramp, 1024, velk.GC_CODE_RANGE)
     with pytest.raises(ValueError):
         velk.read_curves(ramp, 1024, 2000)
+
+
+def test_a_cal_file_names_the_table_given_by_keyword():
+    ramp = np.tile(np.linspace(0, 1023, 16).astype(np.uint32), (3, 1))
+    text = velk.write_curves(ramp, "cal", 2000, table="gc")
+    assert 'FEATURE_TYPE "8"' in text
+    assert 'FEATURE_TYPE "7"' in velk.write_curves(curves=ramp, format="cal", table="igc")
+
+
+def test_a_gamma_table_is_not_written_as_inverse_gamma_by_default():
+    # With neither the table nor its range, a default range would label a
+    # gamma table as the inverse-gamma one, which the import then refuses.
+    ramp = np.tile(np.linspace(0, 1023, 16).astype(np.uint32), (3, 1))
+    with pytest.raises(ValueError, match="table="):
+        velk.write_curves(ramp, "cal")
+    text = velk.write_curves(ramp, "cal", table="gc")
+    assert 'CODE_RANGE "1023"' in text and 'FEATURE_TYPE "8"' in text
+    assert np.array_equal(velk.read_curves(text, 16, velk.GC_CODE_RANGE), ramp)
+
+
+def test_a_cal_file_without_a_description_describes_its_codes():
+    ramp = np.tile(np.linspace(0, 1023, 16).astype(np.uint32), (3, 1))
+    text = velk.write_curves(ramp, "cal", table="gc")
+    assert 'DESCRIPTOR "codes 0 to 1023"' in text.splitlines()
+    text = velk.write_curves(ramp, "cal", table="gc", description="warm")
+    assert 'DESCRIPTOR "warm, codes 0 to 1023"' in text.splitlines()

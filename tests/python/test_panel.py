@@ -182,12 +182,31 @@ def test_calibration_file_is_dumps(tree):
             if x.table is not None:
                 assert list(x.table[:, 0]) == s["table"]["first"]
                 assert list(x.table[:, -1]) == s["table"]["last"]
-    with pytest.raises(velk.Error, match="climbs out of the root"):
+    with pytest.raises(velk.Error, match="leads out of the root"):
         velk.CalibrationFile("/../../etc/passwd", root=tree.root)
     tree.write("/vendor/etc/broken.xml", BROKEN["cut_short"])
     with pytest.raises(velk.Error) as e:
         velk.CalibrationFile("/vendor/etc/broken.xml", root=tree.root)
     assert e.value.subject == "/vendor/etc/broken.xml"
+
+
+def test_a_link_out_of_the_root_is_not_followed(tree, tmp_path):
+    # The panel and velkcal's dump find the user file unusable when it is a
+    # link leading out of the root; reading it alone must not follow the
+    # link on the host either.
+    import os
+    from conftest import USER
+
+    outside = tmp_path / "outside.xml"
+    outside.write_bytes(tree.read(USER))
+    os.remove(tree.host(USER))
+    os.symlink(outside, tree.host(USER))
+    status, _, err = tree.velkcal("dump", USER)
+    assert status != 0 and "reached through the link" in err
+    with pytest.raises(velk.Error, match="reached through the link"):
+        velk.CalibrationFile(USER, root=tree.root)
+    (user,) = [f for f in velk.Panel("demo", root=tree.root).files if f.kind == "user"]
+    assert user.state == "unusable"
 
 
 def test_calls_from_threads_each_see_their_own_root(tree, tmp_path):

@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import velk
-from conftest import USER
+from conftest import USER, Tree
 
 
 def test_list_is_velkcals(tree):
@@ -27,6 +27,7 @@ CHANGES = [
 
 @pytest.mark.parametrize("change, args", [(c[1], c[2]) for c in CHANGES],
                          ids=[c[0] for c in CHANGES])
+@pytest.mark.filterwarnings("ignore:mode 2000 was the default")
 def test_changes_are_velkcals(tree, tmp_path, change, args):
     user = velk.UserFile("demo", root=tree.root)
     before = tree.snapshot()
@@ -116,10 +117,11 @@ def test_an_unreadable_user_file_is_not_changed(tree):
         (np.full((3, 1024), 1024, np.uint32), ValueError, "outside 0 to 1023"),
         (np.full((3, 1024), -1, np.int64), ValueError, "outside 0 to 1023"),
         (np.full((3, 1024), 2**40, np.int64), ValueError, "outside 0 to 1023"),
+        (np.full((3, 1024), 2**63 + 5, np.uint64), ValueError, "9223372036854775813 at"),
         ("not an array", TypeError, "integers"),
     ],
     ids=["short", "two_channels", "three_axes", "flat", "float", "over",
-         "negative", "huge", "string"],
+         "negative", "huge", "huge_unsigned", "string"],
 )
 def test_bad_tables_are_refused_before_anything_is_written(tree, table, error, words):
     user = velk.UserFile("demo", root=tree.root)
@@ -175,3 +177,56 @@ def test_refusals_print_nothing(tree, capfd):
             call()
     captured = capfd.readouterr()
     assert captured.out == "" and captured.err == ""
+
+
+def test_python_code_run_inside_a_call_does_not_let_another_root_in(tree, tmp_path):
+    # A table's __array__ runs inside save, with the library's root set to
+    # the tree; a thread that gets the GIL meanwhile and starts its own call
+    # on another tree must wait, or the first save lands in the other tree
+    # (and the second runs under whatever root is left).
+    import shutil
+    import threading
+    import time
+
+    other = Tree(tmp_path / "other")
+    shutil.copytree(tree.root, other.root)
+    before = other.snapshot()
+    mode = velk.Panel("demo", root=tree.root).display_mode(1, "generic")
+    gamma = mode.gamma
+
+    class Slow:
+        def __init__(self, delay):
+            self.delay = delay
+
+        def __array__(self, dtype=None, copy=None):
+            time.sleep(self.delay)
+            return gamma
+
+    errors = []
+
+    def save(root, name, delay, dry_run):
+        try:
+            velk.UserFile("demo", root=root).save(mode, name, gamma=Slow(delay), dry_run=dry_run)
+        except Exception as e:  # pylint: disable=broad-except
+            errors.append(e)
+
+    first = threading.Thread(target=save, args=(tree.root, "first", 0.3, False))
+    second = threading.Thread(target=save, args=(other.root, "second", 0.6, True))
+    first.start()
+    time.sleep(0.1)
+    second.start()
+    first.join()
+    second.join()
+    assert not errors
+    assert [m["name"] for m in velk.UserFile("demo", root=tree.root).list()["modes"]][-1] == "first"
+    assert other.snapshot() == before
+
+
+def test_removing_the_default_says_so_as_velkcal_does(tree):
+    user = velk.UserFile("demo", root=tree.root)
+    status, _, err = tree.velkcal("user", "remove", "2000", "--panel", "demo", "--dry-run")
+    assert status == 0 and "was the default" in err
+    for dry_run in (True, False):
+        with pytest.warns(UserWarning, match="2000 was the default"):
+            user.remove(2000, dry_run=dry_run)
+    assert user.list()["default_mode"] == 2000 and user.list()["modes"] == []

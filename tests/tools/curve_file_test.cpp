@@ -11,6 +11,7 @@
 
 #include "tools/velkcal/formats/curves/curve_checks.h"
 #include "tools/velkcal/formats/curves/curve_fit.h"
+#include "tools/velkcal/formats/curves/curve_text.h"
 
 namespace {
 
@@ -184,11 +185,24 @@ TEST(CurveFile, CsvFormsRead) {
   }
 }
 
+// The last cases: what a file can cost is bounded by construction. A line
+// splits into a bounded number of parts and a file holds a bounded number
+// of lines, so a line of a million commas or a file of a million short
+// lines is refused without holding a part or a line each (which cost some
+// 30 to 50 times the file's size).
 TEST(CurveFile, RefusesWhatItCannotReadNamingTheLine) {
+  const std::string commas(1 << 20, ',');
+  const std::string blanks = [] {
+    std::string t;
+    for (int i = 0; i < 5000; ++i) t += "RGB_X ";
+    return t;
+  }();
+  std::string short_lines = "index,R,G,B\n";
+  for (size_t i = 0; i <= velkcal::curves::kMaxLines; ++i) short_lines += "0\n";
   struct Case {
-    const char* text;
+    std::string text;
     int line;
-    const char* reason;
+    std::string reason;
   };
   const Case cases[] = {
       {"", 0, "the file holds no data"},
@@ -233,9 +247,24 @@ TEST(CurveFile, RefusesWhatItCannotReadNamingTheLine) {
        "NUMBER_OF_SETS needs a number"},
       {"input,R,G,B\n0,0,0,0\n-inf,1,1,1\n", 3,
        "not a finite number: \"-inf\""},
+      {"index,R,G,B\n0,0,0,0\n" + commas + "\n", 3,
+       "expected 4 values, found more than 1024"},
+      {commas + "x\n0,0,0,0\n", 1,
+       "the header has more than 1024 columns: not a curve file"},
+      {"CAL\nBEGIN_DATA_FORMAT " + blanks + "\nBEGIN_DATA\nEND_DATA\n", 2,
+       "the data format names more than 1024 fields: not a curve file"},
+      {"CAL\nBEGIN_DATA_FORMAT\n" + blanks + "\nBEGIN_DATA\nEND_DATA\n", 2,
+       "the data format names more than 1024 fields: not a curve file"},
+      {"CAL\nBEGIN_DATA_FORMAT\nRGB_I RGB_R RGB_G RGB_B\nEND_DATA_FORMAT\n"
+       "BEGIN_DATA\n" +
+           blanks + "\nEND_DATA\n",
+       6, "expected 4 values, found more than 1024"},
+      {short_lines, 0,
+       "more than 1048576 lines: not a curve file (a table has at most 1024 "
+       "entries)"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 80));
     CurveRows rows;
     CurveError error;
     EXPECT_FALSE(velkcal::ReadCurveFile(
@@ -263,6 +292,24 @@ std::string Ramp(size_t n, double top, bool cal, const std::string& head = "",
   return text + (cal ? "END_DATA\n" : "");
 }
 
+// A raw ramp of `n` rows to `top` under an "index" header with channel
+// `flat` (every channel for -1) held at `code`.
+std::string FlatChannel(size_t n, double top, int flat, int code) {
+  std::string text = "index,R,G,B\n";
+  for (size_t i = 0; i < n; ++i) {
+    text += std::to_string(i);
+    for (int c = 0; c < 3; ++c) {
+      const double v =
+          static_cast<double>(i) * top / static_cast<double>(n - 1);
+      text += "," + std::to_string(flat < 0 || c == flat
+                                       ? code
+                                       : static_cast<int>(v + 0.5));
+    }
+    text += "\n";
+  }
+  return text;
+}
+
 // The wrong curves that read without error, each caught before it is saved:
 // the fault names what is wrong and where; a sound file passes.
 TEST(CurveChecks, CatchesCurvesThatCannotMeanTheTable) {
@@ -275,6 +322,16 @@ TEST(CurveChecks, CatchesCurvesThatCannotMeanTheTable) {
     raw_csv += std::to_string(i) + "," + std::to_string(i) + "," +
                std::to_string(i) + "," + std::to_string(i) + "\n";
   }
+  std::string codes16 = "index,R,G,B\n";
+  for (int i = 0; i < 257; ++i) {
+    const std::string v = std::to_string(i * 65535 / 256);
+    codes16 += std::to_string(i) + "," + v + "," + v + "," + v + "\n";
+  }
+  // The same tables with the code range given (--range) and the largest
+  // code the mode's table holds now.
+  const velkcal::CurveTarget inverse_16bit{igc, 65535, 257, gc, 4095};
+  const velkcal::CurveTarget inverse_10bit{igc, 1023, 257, gc, 4095};
+  const velkcal::CurveTarget narrow_inverse{igc, 1023, 257, gc, 1023};
   struct Case {
     const char* name;
     std::string text;
@@ -330,6 +387,33 @@ TEST(CurveChecks, CatchesCurvesThatCannotMeanTheTable) {
        "END_DATA_FORMAT\nBEGIN_DATA\n1 1 1 1\nEND_DATA\n",
        gamma, "the inputs run from 1.000000 (line 6) to 1.000000 (line 6)",
        "1 row for a table of 1024 entries"},
+      {"16-bit codes", codes16, inverse,
+       "as far as 65535 (raw codes: the header's first column \"index\"): "
+       "codes of a wider table? scale them to 0 to 4095",
+       ""},
+      {"16-bit codes with their range", codes16, inverse_16bit,
+       "the code range 0 to 65535 (--range) lies beyond code 4095, the "
+       "largest the inverse gamma table (feature 7) takes",
+       ""},
+      {"10-bit codes with their range into a 12-bit table", raw_csv,
+       inverse_10bit,
+       "the code range 0 to 1023 (--range) is not the range of the mode's "
+       "inverse gamma table (feature 7), which reaches code 4095 now",
+       ""},
+      {"10-bit codes into a table of 10-bit codes", raw_csv, narrow_inverse, "",
+       ""},
+      {"a channel of zeros", FlatChannel(257, 4095, 2, 0), inverse,
+       "channel B holds code 0 at every row (lines 2 to 258): a table that "
+       "ignores its input",
+       ""},
+      {"every channel at the top", FlatChannel(257, 4095, -1, 4095), inverse,
+       "channels R, G and B each hold one code at every row (lines 2 to 258)",
+       ""},
+      {"inputs far beyond 1",
+       "input,R,G,B\n-1e308,0,0,0\n0,0,0,0\n1e308,1,1,1\n", gamma,
+       "the inputs run from -1e+308 (line 2) to 1e+308 (line 4), not from 0 "
+       "to 1",
+       "3 rows"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

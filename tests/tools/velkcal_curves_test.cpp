@@ -168,11 +168,23 @@ TEST_F(CurvesTest, RefusesACurveThatCannotMeanItsTable) {
   }
   raw_cal += "END_DATA\n";
   half_cal += "END_DATA\n";
+  // Codes of a narrower and of a wider table, which a code range given
+  // with --range would store unscaled: the table dimmed, or holding codes
+  // its hardware does not take.
+  std::string codes10 = "index,R,G,B\n";
+  std::string codes16 = "index,R,G,B\n";
+  for (int i = 0; i < 257; ++i) {
+    const std::string v10 = std::to_string(i * 1023 / 256);
+    const std::string v16 = std::to_string(i * 65535 / 256);
+    codes10 += std::to_string(i) + "," + v10 + "," + v10 + "," + v10 + "\n";
+    codes16 += std::to_string(i) + "," + v16 + "," + v16 + "," + v16 + "\n";
+  }
   struct Case {
     const char* name;
     std::string text;  // empty: the inverse-gamma export
     const char* table;
     std::string reason;
+    std::vector<std::string> options = {};
   };
   const Case cases[] = {
       {"values 0 to 1 under an index header", normalised_under_index, "gc",
@@ -188,6 +200,18 @@ TEST_F(CurvesTest, RefusesACurveThatCannotMeanItsTable) {
        "from 0 to 1"},
       {"a gamma table's codes into the inverse gamma", raw_cal, "igc",
        ": 3066 values lie outside 0 to 1"},
+      {"10-bit codes with their code range",
+       codes10,
+       "igc",
+       ": the code range 0 to 1023 (--range) is not the range of the mode's "
+       "inverse gamma table (feature 7), which reaches code 4095 now",
+       {"--range", "1023"}},
+      {"16-bit codes with their code range",
+       codes16,
+       "igc",
+       ": the code range 0 to 65535 (--range) lies beyond code 4095, the "
+       "largest the inverse gamma table (feature 7) takes",
+       {"--range", "65535"}},
   };
   const std::string before = root_.ReadFile(velk::test::kExampleUser);
   for (const Case& c : cases) {
@@ -200,6 +224,7 @@ TEST_F(CurvesTest, RefusesACurveThatCannotMeanItsTable) {
     std::vector<std::string> args = {"curves", "import", file,   "--panel",
                                      "demo",   "--mode", "2",    "--table",
                                      c.table,  "--name", "Wrong"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
     RunResult r = Run(args);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "");

@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/properties.h"
@@ -678,6 +682,40 @@ INSTANTIATE_TEST_SUITE_P(User, RefusedTest, ::testing::ValuesIn(kRefusedCases),
                            return std::string(info.param.name);
                          });
 
+// What stands at the user file's path but is no file, a FIFO or a socket,
+// is said to be so by every user command (a socket does not even open:
+// its errno value, "No such device or address", named the wrong cause).
+TEST_F(VelkcalTest, UserCommandsSayAFifoOrSocketIsNoRegularFile) {
+  const std::string file = Host(kUser);
+  for (const char* kind : {"fifo", "socket"}) {
+    SCOPED_TRACE(kind);
+    fs::remove(file);
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    } else {
+      const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      ASSERT_GE(s, 0);
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      ASSERT_LT(file.size(), sizeof(addr.sun_path));
+      std::memcpy(addr.sun_path, file.c_str(), file.size() + 1);
+      ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+      ::close(s);
+    }
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"user", "list", "--panel", "demo"},
+          {"user", "save", "--panel", "demo", "--mode", "1", "--name", "x"}}) {
+      RunResult r = Run(args);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(
+          r.err.rfind(std::string("velkcal: ") + kUser + ": not a regular file",
+                      0),
+          0u)
+          << r.err;
+    }
+  }
+}
+
 // A dry run says when the real run could not write the user file: a
 // read-only file in a directory its user may write, and a writable file in
 // a directory its user may not write (the save writes its new file there),
@@ -740,6 +778,62 @@ TEST_F(VelkcalTest, DryRunSaysWhenTheRealSaveCouldNotBeWritten) {
     EXPECT_EQ(root_.ReadFile(kUser), before);
   }
   ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+}
+
+// A dry run that cannot save its scratch copy (a TMPDIR with room for the
+// copy but not for the save) says so, rather than passing the library's
+// words on as if the tree were full.
+TEST_F(VelkcalTest, DryRunSaysWhenItsScratchDirectoryIsFull) {
+  const std::string scratch = root_.dir() + "/scratch";
+  ASSERT_TRUE(fs::create_directory(scratch));
+  velk::test::ChildResult child = velk::test::RunInChild([&]() {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", scratch.c_str(), "tmpfs", 0, "size=256k") != 0) {
+      return std::string("skip");
+    }
+    ::setenv("TMPDIR", scratch.c_str(), 1);
+    RunResult r = Run({"user", "save", "--panel", "demo", "--mode", "1",
+                       "--name", "x", "--dry-run"});
+    std::string failures;
+    if (r.status != 1) failures += "status " + std::to_string(r.status);
+    if (r.err.find(": the dry run could not save its copy in the scratch "
+                   "directory " +
+                   scratch + "/velkcal-") == std::string::npos) {
+      failures += "; " + r.err;
+    }
+    return failures;
+  });
+  if (child.text == "skip") GTEST_SKIP() << "cannot mount a tmpfs here";
+  EXPECT_TRUE(child.exited);
+  EXPECT_EQ(child.text, "");
+}
+
+// Runs of the tool that change the user file at the same time each load
+// it, change it and save it whole: each must see the others' changes, or
+// all but the last would say "saved" of a mode the file no longer holds.
+TEST_F(VelkcalTest, ChangesAtTheSameTimeKeepEachOthersModes) {
+  constexpr int kRuns = 8;
+  std::vector<RunResult> results(kRuns);
+  std::vector<std::thread> runs;
+  for (int i = 0; i < kRuns; ++i) {
+    runs.emplace_back([this, i, &results] {
+      results[static_cast<size_t>(i)] =
+          Run({"user", "save", "--panel", "demo", "--mode",
+               std::to_string(i % 3), "--name", "Copy " + std::to_string(i)});
+    });
+  }
+  for (std::thread& t : runs) t.join();
+  for (const RunResult& r : results) EXPECT_EQ(r.status, 0) << r.err;
+  RunResult list = Run({"user", "list", "--panel", "demo"});
+  EXPECT_NE(list.out.find(": " + std::to_string(kRuns + 1) + " app modes"),
+            std::string::npos)
+      << list.out;
+  for (int i = 0; i < kRuns; ++i) {
+    EXPECT_NE(list.out.find("\"Copy " + std::to_string(i) + "\""),
+              std::string::npos)
+        << list.out;
+  }
 }
 
 TEST_F(VelkcalTest, SaveCreatesAMissingUserFile) {
@@ -1868,33 +1962,46 @@ TEST_F(VelkcalTest, SaveNamesTheCauseOfAFailure) {
   const std::string user = Host(kUser);
   const std::string before = root_.ReadFile(kUser);
   ASSERT_EQ(::chmod(root_.dir().c_str(), 0755), 0);
+  // A tmpfs at the directory for the full disk (filled) and the read-only
+  // file system (mounted read-only once the file is there). The dry run
+  // must fail the same way, with its own words for the cause.
+  enum class Disk { kTree, kFull, kReadOnly };
   const struct {
     const char* name;
-    bool full_disk;
+    Disk disk;
     bool dir_writable;
     bool file_writable;
     const char* cause;
+    const char* dry_cause;
   } cases[] = {
-      {"directory", false, false, true,
+      {"directory", Disk::kTree, false, true,
        "the directory /data/vendor/display is not writable by this process "
        "(a save writes a new file there and renames it over the old one); "
-       "make it writable or save elsewhere"},
-      {"file", false, true, false,
+       "make it writable or save elsewhere",
+       "the directory /data/vendor/display is not writable by this user"},
+      {"file", Disk::kTree, true, false,
        "the file /data/vendor/display/disp_user_calib_data_demo.xml is not "
-       "writable by this process; make it writable or save elsewhere"},
-      {"full disk", true, true, true,
+       "writable by this process; make it writable or save elsewhere",
+       "the file /data/vendor/display/disp_user_calib_data_demo.xml is not "
+       "writable by this user"},
+      {"full disk", Disk::kFull, true, true,
        "No space left on device: no space left for a new copy of "
        "/data/vendor/display/disp_user_calib_data_demo.xml in "
-       "/data/vendor/display"},
-      {"full disk, directory refusing", true, false, true,
-       "the directory /data/vendor/display is not writable by this process"},
+       "/data/vendor/display",
+       "the file system of /data/vendor/display has "},
+      {"full disk, directory refusing", Disk::kFull, false, true,
+       "the directory /data/vendor/display is not writable by this process",
+       "the directory /data/vendor/display is not writable by this user"},
+      {"read-only file system", Disk::kReadOnly, true, true,
+       "the filesystem of /data/vendor/display is read-only",
+       "the file system of /data/vendor/display is read-only"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     root_.WriteFile(kUser, before);
     velk::test::ChildResult child = velk::test::RunInChild([&]() {
       std::string failures;
-      if (c.full_disk) {
+      if (c.disk != Disk::kTree) {
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=256k,mode=0755") !=
@@ -1902,6 +2009,8 @@ TEST_F(VelkcalTest, SaveNamesTheCauseOfAFailure) {
           return std::string("skip");
         }
         root_.WriteFile(kUser, before);
+      }
+      if (c.disk == Disk::kFull) {
         std::ofstream fill(dir + "/filler", std::ios::binary);
         const std::string block(4096, 'x');
         while (fill.write(block.data(), block.size())) {
@@ -1918,14 +2027,27 @@ TEST_F(VelkcalTest, SaveNamesTheCauseOfAFailure) {
           ::chmod(dir.c_str(), c.dir_writable ? 0755 : 0555) != 0) {
         return std::string("cannot set the bits");
       }
+      if (c.disk == Disk::kReadOnly &&
+          ::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+                  nullptr) != 0) {
+        return std::string("skip");
+      }
       const std::string dropped = velk::test::DropRoot();
       if (!dropped.empty()) return dropped;
-      RunResult r = Run(
-          {"user", "save", "--panel", "demo", "--mode", "1", "--name", "x"});
+      std::vector<std::string> args = {"user",   "save", "--panel", "demo",
+                                       "--mode", "1",    "--name",  "x"};
+      RunResult r = Run(args);
       if (r.status != 1) failures += "status " + std::to_string(r.status);
       if (r.out.find("saved") != std::string::npos) failures += "; " + r.out;
       if (r.err.find(c.cause) == std::string::npos) {
         failures += "; the cause is not named: " + r.err;
+      }
+      args.push_back("--dry-run");
+      r = Run(args);
+      if (r.status != 1 || r.out.find("saved") != std::string::npos ||
+          r.err.find(std::string("the real run would fail: ") + c.dry_cause) ==
+              std::string::npos) {
+        failures += "; the dry run does not say why: " + r.out + r.err;
       }
       if (root_.ReadFile(kUser) != before) failures += "; the file changed";
       return failures;

@@ -100,13 +100,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 class PathTest : public XmlDbTest {};
 
-TEST_F(PathTest, CutsAPathLongerThan255Characters) {
-  const std::string panel(300, 'x');
-  auto db = Open(orv::kFileTypeGeneric, panel.c_str());
-  ASSERT_NE(db, nullptr);
-  const std::string full =
-      std::string("/data/vendor/display/velk_calib_data_") + panel + ".xml";
-  EXPECT_EQ(std::string(db->file_paths_[0]), full.substr(0, 255));
+// A cut path would lose its ".xml" and be the file of every panel whose
+// name shares the part that fits: a name whose paths do not all fit their
+// 255 characters is refused, the longest that fits is taken whole.
+TEST_F(PathTest, RefusesAPanelNameWhosePathWouldBeCut) {
+  const std::string longest(202, 'x');
+  for (orv::FileType type :
+       {orv::kFileTypeGeneric, orv::kFileTypeFactory, orv::kFileTypeUser}) {
+    auto db = Open(type, longest.c_str());
+    ASSERT_NE(db, nullptr);
+    for (const char* path : db->file_paths_) {
+      const std::string p(path);
+      EXPECT_EQ(p.substr(p.size() - longest.size() - 4), longest + ".xml");
+    }
+    log_.Clear();
+    EXPECT_EQ(Open(type, (longest + "x").c_str()), nullptr);
+    EXPECT_TRUE(log_.Has('E', "XmlDatabase::Init: Invalid panel name"));
+  }
 }
 
 TEST_F(PathTest, RefusesAPanelNameWithASlash) {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -204,6 +205,37 @@ TEST_F(SafeSaveTest, RemovesOnlyTheUnlockedTemporariesOfTheFile) {
   for (const std::string& f : kept) EXPECT_TRUE(root_.Exists(f)) << f;
 }
 
+// A second process that puts a FIFO in the file's place after the save
+// looked at it: the save's check that the file may be written must not
+// wait for a reader that never comes. The child gives up after a few
+// seconds, so a save that waits fails the test instead of hanging it.
+TEST_F(SafeSaveTest, AFifoSwappedInBeforeTheWriteCheckDoesNotHangTheSave) {
+  auto db = EditOld();
+  const std::string file = root_.Host(kPath0);
+  const std::string fifo = file + ".fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ChildResult child = RunInChild([&]() -> std::string {
+    alarm(5);
+    bool swapped = false;
+    ScopedFault fault([&](FsOp op, const std::string& path) {
+      if (op == FsOp::kOpen && path == file && !swapped) {
+        swapped = true;
+        if (rename(fifo.c_str(), file.c_str()) != 0) return errno;
+      }
+      return 0;
+    });
+    const int rc = db->SaveAndCloseFile();
+    if (!swapped) return "the FIFO was never swapped in";
+    if (rc != -22) return "the save did not fail: " + std::to_string(rc);
+    const std::string said =
+        std::string("the file ") + kPath0 +
+        " is no longer a regular file; nothing was changed";
+    return log_.Has('E', said) ? "" : "no error says \"" + said + "\"";
+  });
+  EXPECT_TRUE(child.exited) << "the save waited for a reader";
+  EXPECT_EQ(child.text, "");
+}
+
 // A symbolic link at path 0 stays one: the save replaces its target, with
 // the temporary beside the target.
 TEST_F(SafeSaveTest, SavesThroughASymbolicLinkAtPath0) {
@@ -222,6 +254,28 @@ TEST_F(SafeSaveTest, SavesThroughASymbolicLinkAtPath0) {
   EXPECT_EQ(SavedDefault(target), 8);
   EXPECT_EQ(root_.ListDir(kDataDir), "hop.xml velk_calib_data.xml");
   EXPECT_EQ(root_.ListDir(real_dir), "calib.xml");
+}
+
+// A link to a file whose name is near the longest a directory takes: the
+// temporary beside it, and the name an unreadable file is kept under, must
+// still be names the directory takes, or no save of that file could ever
+// be made.
+TEST_F(SafeSaveTest, SavesAFileWhoseNameIsNearTheLongest) {
+  const std::string target =
+      std::string(kDataDir) + "/" + std::string(250, 'c') + ".xml";
+  root_.WriteFile(target, kOld);
+  ASSERT_EQ(symlink((std::string(250, 'c') + ".xml").c_str(),
+                    root_.Host(kPath0).c_str()),
+            0);
+  ASSERT_EQ(SaveDefault(8), 0);
+  EXPECT_EQ(SavedDefault(target), 8);
+  // A file that does not load is kept aside beside it, and replaced.
+  root_.WriteFile(target, "not xml");
+  ASSERT_EQ(SaveDefault(9), 0);
+  EXPECT_EQ(SavedDefault(target), 9);
+  const std::string names = root_.ListDir(kDataDir);
+  EXPECT_EQ(std::count(names.begin(), names.end(), ' '), 2) << names;
+  EXPECT_EQ(names.find(".tmp"), std::string::npos) << names;
 }
 
 // A link to a file that does not exist yet: the file is made at the target.

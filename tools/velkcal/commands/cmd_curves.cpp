@@ -201,13 +201,18 @@ int RunExport(Session& session) {
 
 // The table a file is to replace, and the other one of its mode, for the
 // checks of the file.
-CurveTarget TargetOf(const TableOptions& options, size_t entries) {
+CurveTarget TargetOf(const TableOptions& options, const GammaTable& current) {
   const TableKind other =
       TableKindOf(options.kind.type == kFeatureIgc ? kFeatureGc : kFeatureIgc);
+  uint32_t peak = 0;
+  for (const std::vector<uint32_t>& channel : current.channels) {
+    for (uint32_t v : channel) peak = std::max(peak, v);
+  }
   return {{options.kind.name, options.kind.type, options.kind.code_range},
           options.code_range,
-          entries,
-          {other.name, other.type, other.code_range}};
+          current.channels[0].size(),
+          {other.name, other.type, other.code_range},
+          peak};
 }
 
 // The option that names the mode to copy: --mode, or its older name
@@ -269,7 +274,7 @@ int RunImport(Session& session) {
     return kExitFinding;
   }
   const size_t n = old_table.channels[0].size();
-  CurveVerdict verdict = JudgeCurve(rows, TargetOf(options, n));
+  CurveVerdict verdict = JudgeCurve(rows, TargetOf(options, old_table));
   if (!verdict.unknown_scale.empty()) {
     return Fail(file, verdict.unknown_scale + "; nothing saved");
   }
@@ -294,7 +299,9 @@ int RunImport(Session& session) {
   for (const std::string& note : verdict.notes) {
     Warn(session, file, note, &warnings);
   }
-  FittedTable fitted = FitToTable(rows, n, options.code_range);
+  // Never a code above the largest the table takes, also with --force.
+  FittedTable fitted = FitToTable(
+      rows, n, std::min(options.code_range, options.kind.code_range));
   for (const Fall& f : FindFalls(fitted.channels)) {
     Warn(session, file,
          "channel " + ChannelName(f.channel) + " is not monotonic: entry " +
@@ -378,23 +385,25 @@ std::vector<const Command*> CurvesCommands() {
       {"curves import",
        "FILE",
        "save a mode with a table read from CSV or CAL text as a new app mode",
-       details + "\n\nThe new mode is a copy of --mode with the table "
-                 "replaced: resampled to the\nmode's entry count when the "
-                 "file has another number of rows or rows at\nother inputs "
-                 "than the entries' (a file coarser than the table is "
-                 "warned\nabout), rounded to codes. A file that cannot mean "
-                 "this table is refused\nand nothing is saved: values "
-                 "outside 0 to 1 in a normalised file or\noutside the code "
-                 "range in a raw one, fractions in a raw file, "
-                 "a\nCODE_RANGE, FEATURE_TYPE or description naming the "
-                 "other table, inputs\nthat do not run from 0 to 1, a peak "
-                 "below half the code range. --force\nsaves it all the same "
-                 "(clamped, rounded, held flat) and warns. CAL "
-                 "is\nnormalised; a CSV header \"index\" means raw codes, "
-                 "\"input\" values from 0 to\n1; else the data decides, and "
-                 "--raw or --normalised where it cannot. A\nchannel that "
-                 "falls is warned about. The mode is saved through the "
-                 "user\nstorage, as `user save` does.",
+       details +
+           "\n\nThe new mode is a copy of --mode with the table replaced: "
+           "resampled to\nthe mode's entry count when the file has another "
+           "number of rows or rows at\nother inputs than the entries' (a file "
+           "coarser than the table is warned\nabout), rounded to codes. A file "
+           "that cannot mean this table is refused\nand nothing is saved: "
+           "values outside 0 to 1 in a normalised file or\noutside the code "
+           "range in a raw one, fractions in a raw file, a\nCODE_RANGE, "
+           "FEATURE_TYPE or description naming the other table, inputs\nthat "
+           "do not run from 0 to 1, a peak below half the code range, a\n"
+           "channel of one code at every row, a --range beyond the table's\n"
+           "largest code or below the codes it holds now. --force saves it "
+           "all\n"
+           "the same (clamped, rounded, held flat) and warns. CAL is "
+           "normalised; a\nCSV header \"index\" means raw codes, \"input\" "
+           "values from 0 to 1; else the\ndata decides, and --raw or "
+           "--normalised where it cannot. A channel that\nfalls is warned "
+           "about. The mode is saved through the user storage, as\n`user "
+           "save` does.",
        {RootOption(),
         PanelOption(),
         {"mode", 0, "ID", "the mode to copy"},

@@ -1,6 +1,8 @@
 // Changing the user file through the user storage.
 #include "tools/velkcal/model/user_edit.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -57,20 +59,28 @@ std::string DryRunObstacle(const std::string& device_path, uintmax_t new_size) {
     target = device_path;
   }
   const std::string host = velk::platform::HostPath(target.c_str());
+  const std::string device_dir =
+      std::filesystem::path(target).parent_path().string();
+  // Not this user's permission but the mount: no user may write there.
+  const std::string read_only =
+      "the file system of " + device_dir + " is read-only";
   struct stat st;
   if (velk::platform::Stat(target.c_str(), &st) == 0 &&
       ::access(host.c_str(), W_OK) != 0) {
-    return "the file " + device_path + " is not writable by this user";
+    return errno == EROFS
+               ? read_only
+               : "the file " + device_path + " is not writable by this user";
   }
-  const std::string dir = std::filesystem::path(host).parent_path().string();
   // The save writes a new file beside the old one and renames it over it,
   // so a writable file in a directory this process may not write still
   // fails.
+  const std::string dir = std::filesystem::path(host).parent_path().string();
   if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-    return "the directory " +
-           std::filesystem::path(target).parent_path().string() +
-           " is not writable by this user (a save writes a new file there "
-           "and renames it over the old one)";
+    return errno == EROFS ? read_only
+                          : "the directory " + device_dir +
+                                " is not writable by this user (a save writes "
+                                "a new file there and renames it over the old "
+                                "one)";
   }
   struct statvfs fs;
   if (::statvfs(dir.c_str(), &fs) == 0) {
@@ -84,6 +94,35 @@ std::string DryRunObstacle(const std::string& device_path, uintmax_t new_size) {
   }
   return "";
 }
+
+// Holds an advisory lock on the directory of the user file (its final
+// target's) while it lives, so that two changes made through this model
+// take turns: each loads the file, changes it and saves it whole, and two
+// such changes at once would each save the file without the other's change
+// while both said it was made. No lock where the directory cannot be
+// opened: the save then fails or goes alone as before.
+class UserFileLock {
+ public:
+  explicit UserFileLock(const std::string& device_path) {
+    std::string target = device_path;
+    if (velk::platform::ResolvePath(device_path.c_str(), &target) != 0) return;
+    const std::string dir = std::filesystem::path(target).parent_path();
+    fd_ = ::open(velk::platform::HostPath(dir.c_str()).c_str(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~UserFileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  UserFileLock(const UserFileLock&) = delete;
+  UserFileLock& operator=(const UserFileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // The user file (where it exists) and the edit path's directory (where it
 // exists) copied into `scratch`, which becomes the library's root.
@@ -168,6 +207,8 @@ bool RunUserChange(const std::string& panel, bool dry_run, LogCapture* logs,
   const std::string previous_root = velk::platform::Sysroot();
   TempDir scratch;
   if (dry_run && !MakeScratch(panel, scratch, refusal)) return false;
+  std::unique_ptr<UserFileLock> lock;
+  if (!dry_run) lock.reset(new UserFileLock(UserEditPath(panel)));
   std::unique_ptr<orv::VelkMobileXmlStorage> storage(
       orv::VelkMobileXmlStorage::Init(panel.c_str()));
   if (!storage) {
@@ -198,6 +239,14 @@ bool RunUserChange(const std::string& panel, bool dry_run, LogCapture* logs,
   std::string why = logs->FirstText(mark, 'D', 'E');
   if (why.empty()) why = "the user storage refused it";
   if (!obstacle.empty()) why = obstacle + " (" + why + ")";
+  // A dry run's save writes only the scratch copy: where that could not be
+  // written (a full TMPDIR), the library's words about the device path are
+  // about the scratch directory, not about the tree.
+  if (dry_run && why.find("Failed to save file") != std::string::npos) {
+    why = "the dry run could not save its copy in the scratch directory " +
+          scratch.path() +
+          " (TMPDIR), which says nothing of the real run: " + why;
+  }
   *refusal = {UserEditPath(panel), why, rc};
   return false;
 }

@@ -68,6 +68,14 @@ bool ReadDeviceFile(const std::string& device_path, std::string* content,
       *error = problem;
       return false;
     }
+    // A socket does not open at all ("No such device or address"): what
+    // is wrong is that it is no file.
+    struct stat st;
+    if (err == ENXIO && velk::platform::Stat(device_path.c_str(), &st) == 0 &&
+        !S_ISREG(st.st_mode)) {
+      *error = "not a regular file";
+      return false;
+    }
     errno = err;
   }
   return ReadOpenedFile(fd, content, error);

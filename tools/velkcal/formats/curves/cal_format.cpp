@@ -62,6 +62,12 @@ bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
         }
         fields.push_back(w);
       }
+      if (fields.size() > kMaxParts) {
+        return CurveFail(format_line,
+                         "the data format names " + PartCount(fields.size()) +
+                             " fields: not a curve file",
+                         error);
+      }
       continue;
     }
     if (state == State::kData) {
@@ -81,7 +87,7 @@ bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
       if (words.size() != fields.size()) {
         return CurveFail(line.number,
                          "expected " + std::to_string(fields.size()) +
-                             " values, found " + std::to_string(words.size()),
+                             " values, found " + PartCount(words.size()),
                          error);
       }
       double values[4] = {0, 0, 0, 0};
@@ -102,6 +108,12 @@ bool ReadCal(const std::vector<TextLine>& lines, uint32_t range,
     if (key == "BEGIN_DATA_FORMAT") {
       state = State::kFormat;
       format_line = line.number;
+      if (words.size() > kMaxParts) {
+        return CurveFail(format_line,
+                         "the data format names " + PartCount(words.size()) +
+                             " fields: not a curve file",
+                         error);
+      }
       fields.assign(words.begin() + 1, words.end());
       if (!fields.empty() && fields.back() == "END_DATA_FORMAT") {
         fields.pop_back();
@@ -169,7 +181,11 @@ std::string WriteCal(const std::vector<uint32_t>* channels,
   const std::string codes = "codes 0 to " + std::to_string(range);
   std::string out;
   out += "CAL\n\n";
-  out += "DESCRIPTOR " + Quoted(header.description + ", " + codes) + "\n";
+  out +=
+      "DESCRIPTOR " +
+      Quoted(header.description.empty() ? codes
+                                        : header.description + ", " + codes) +
+      "\n";
   out += "ORIGINATOR \"velkcal\"\n";
   out += "CREATED " + Quoted(header.created) + "\n";
   out += "DEVICE_CLASS \"DISPLAY\"\n";

@@ -33,6 +33,12 @@ bool ReadCsv(const std::vector<TextLine>& lines, uint32_t range,
   if (!lines.empty()) {
     std::vector<std::string> head = Fields(lines[0].text);
     if (!head.empty() && !ParseNumber(head[0], &probe)) {
+      if (head.size() > kMaxParts) {
+        return CurveFail(lines[0].number,
+                         "the header has " + PartCount(head.size()) +
+                             " columns: not a curve file",
+                         error);
+      }
       width = head.size();
       for (int k = 0; k < 4; ++k) columns[k] = -1;
       static const char* const kWanted[] = {"an input or index", "R (c0)",
@@ -80,7 +86,7 @@ bool ReadCsv(const std::vector<TextLine>& lines, uint32_t range,
     if (fields.size() != width) {
       return CurveFail(lines[li].number,
                        "expected " + std::to_string(width) + " values, found " +
-                           std::to_string(fields.size()),
+                           PartCount(fields.size()),
                        error);
     }
     double row[4];

@@ -167,8 +167,13 @@ void CheckValues(const CurveRows& rows, const CurveTarget& target,
     // Far above 1, a normalised file most likely holds codes.
     if (normalised && highest > 2 * range) {
       hint = ": codes rather than values from 0 to 1? give --raw";
-    } else if (!normalised && highest > range) {
+    } else if (!normalised && highest > range &&
+               target.code_range < target.table.code_range) {
       hint = ": codes of a wider table? --range sets another";
+    } else if (!normalised && highest > range) {
+      // No wider range fits the table: its hardware takes no larger code.
+      hint = ": codes of a wider table? scale them to 0 to " +
+             std::to_string(target.table.code_range);
     }
     verdict->faults.push_back(
         Plural(outside.count, "value") + " " +
@@ -188,6 +193,68 @@ void CheckValues(const CurveRows& rows, const CurveTarget& target,
         ": codes of a narrower table? --range sets another; --force saves "
         "it as it is");
   }
+}
+
+// A code range other than the table's own default must fit the table: no
+// code above the largest its hardware takes (1.0 or a raw code there would
+// be stored as it is, beyond it), and not below the codes the table holds
+// now (a narrower file's codes would be stored unscaled, the table dimmed).
+void CheckCodeRange(const CurveTarget& target, CurveVerdict* verdict) {
+  const uint32_t largest = target.table.code_range;
+  const std::string given =
+      "the code range 0 to " + std::to_string(target.code_range) + " (--range)";
+  if (target.code_range > largest) {
+    verdict->faults.push_back(
+        given + " lies beyond code " + std::to_string(largest) +
+        ", the largest " + TableName(target.table) +
+        " takes: its codes would be stored as they are; scale the file to 0 "
+        "to " +
+        std::to_string(largest) + "; --force clamps to 0 to " +
+        std::to_string(largest));
+  } else if (target.code_range < largest &&
+             target.current_peak > target.code_range) {
+    verdict->faults.push_back(
+        given + " is not the range of the mode's " + target.table.name +
+        " table (feature " + std::to_string(target.table.feature_type) + ")" +
+        ", which reaches code " + std::to_string(target.current_peak) +
+        " now: the file's codes would be stored unscaled; scale the file to 0 "
+        "to " +
+        std::to_string(largest) + "; --force saves it so");
+  }
+}
+
+// A channel that holds one code at every row ignores its input: black,
+// white or a flat grey for that channel whatever the picture, which no
+// calibration means (a file of zeros, a column filled down). Within half
+// a code either way rounds to one code.
+void CheckFlatChannels(const CurveRows& rows, CurveVerdict* verdict) {
+  static const char* const kNames[] = {"R", "G", "B"};
+  if (rows.input.size() < 2) return;  // the inputs' check says it
+  std::vector<std::string> flat;
+  double code = 0;
+  for (int c = 0; c < 3; ++c) {
+    const auto [lo, hi] =
+        std::minmax_element(rows.output[c].begin(), rows.output[c].end());
+    if (*hi - *lo < 1) {
+      flat.push_back(kNames[c]);
+      code = *lo;
+    }
+  }
+  if (flat.empty()) return;
+  std::string names = flat[0];
+  for (size_t i = 1; i < flat.size(); ++i) {
+    names += (i + 1 == flat.size() ? " and " : ", ") + flat[i];
+  }
+  verdict->faults.push_back(
+      (flat.size() == 1
+           ? "channel " + names + " holds code " +
+                 curves::ValueText(std::round(code)) + " at every row"
+           : "channels " + names +
+                 " each hold one code at every "
+                 "row") +
+      " (lines " + std::to_string(rows.lines.front()) + " to " +
+      std::to_string(rows.lines.back()) +
+      "): a table that ignores its input; --force saves it so");
 }
 
 void CheckInputs(const CurveRows& rows, const CurveTarget& target,
@@ -231,7 +298,9 @@ CurveVerdict JudgeCurve(const CurveRows& rows, const CurveTarget& target) {
   if (!word.empty()) {
     verdict.faults.push_back(word + "; --force imports it all the same");
   }
+  CheckCodeRange(target, &verdict);
   CheckValues(rows, target, &verdict);
+  CheckFlatChannels(rows, &verdict);
   CheckInputs(rows, target, &verdict);
   return verdict;
 }

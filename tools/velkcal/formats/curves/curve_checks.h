@@ -1,7 +1,8 @@
 // Whether the rows read from a curve file can mean the table they are to
 // replace: the scale is known and the values fit it, the file's own words
-// do not name the other table, the inputs cover 0 to 1, and the curve
-// reaches into the upper half of the code range. A file that fails any of
+// do not name the other table, the inputs cover 0 to 1, the curve reaches
+// into the upper half of the code range, and no channel holds one code at
+// every row. A file that fails any of
 // these would be saved as a plainly wrong curve (black, white, flat above
 // a point), so the caller refuses it unless told to go on.
 #ifndef VELK_TOOLS_VELKCAL_FORMATS_CURVES_CURVE_CHECKS_H_
@@ -29,6 +30,9 @@ struct CurveTarget {
   uint32_t code_range;  // the largest code in use (--range or the default)
   size_t entries;       // the table's entry count
   CurveTable other;
+  // The largest code of the table the rows replace, 0 when not known: a
+  // code range below it is not this table's.
+  uint32_t current_peak = 0;
 };
 
 struct CurveVerdict {

@@ -3,6 +3,7 @@
 
 #include "tools/velkcal/formats/curves/cal_format.h"
 #include "tools/velkcal/formats/curves/csv_format.h"
+#include "tools/velkcal/formats/curves/curve_text.h"
 
 namespace velkcal {
 
@@ -33,8 +34,15 @@ bool ReadCurveFile(const std::string& text, uint32_t code_range,
   // A byte-order mark, as editors on some systems write one.
   const bool bom = text.compare(0, 3, "\xEF\xBB\xBF") == 0;
   std::vector<curves::TextLine> comments;
-  std::vector<curves::TextLine> lines =
-      curves::MeaningfulLines(bom ? text.substr(3) : text, &comments);
+  std::vector<curves::TextLine> lines;
+  if (!curves::MeaningfulLines(bom ? text.substr(3) : text, &lines,
+                               &comments)) {
+    return curves::CurveFail(
+        0,
+        "more than " + std::to_string(curves::kMaxLines) +
+            " lines: not a curve file (a table has at most 1024 entries)",
+        error);
+  }
   for (const curves::TextLine& c : comments) {
     rows->words.push_back({c.number, "#", c.text});
   }

@@ -10,7 +10,9 @@ namespace velkcal::curves {
 
 std::string FixedText(double v) {
   char buf[32];
-  std::snprintf(buf, sizeof(buf), "%.6f", v);
+  // Far from 0 to 1 the fixed form would not fit (1e308 has 309 digits)
+  // and would be cut into another number.
+  std::snprintf(buf, sizeof(buf), std::fabs(v) >= 1e12 ? "%g" : "%.6f", v);
   return buf;
 }
 
@@ -45,9 +47,8 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
-std::vector<TextLine> MeaningfulLines(const std::string& text,
-                                      std::vector<TextLine>* comments) {
-  std::vector<TextLine> lines;
+bool MeaningfulLines(const std::string& text, std::vector<TextLine>* lines,
+                     std::vector<TextLine>* comments) {
   int number = 1;
   std::string current;
   std::string remark;
@@ -55,7 +56,7 @@ std::vector<TextLine> MeaningfulLines(const std::string& text,
   bool comment = false;
   auto finish = [&]() {
     std::string kept = Trimmed(current);
-    if (!kept.empty()) lines.push_back({number, kept});
+    if (!kept.empty()) lines->push_back({number, kept});
     kept = Trimmed(remark);
     if (!kept.empty()) comments->push_back({number, kept});
     current.clear();
@@ -69,6 +70,7 @@ std::vector<TextLine> MeaningfulLines(const std::string& text,
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       finish();
+      if (lines->size() + comments->size() > kMaxLines) return false;
       continue;
     }
     if (comment) {
@@ -83,7 +85,7 @@ std::vector<TextLine> MeaningfulLines(const std::string& text,
     current += c;
   }
   if (!current.empty() || !remark.empty()) finish();
-  return lines;
+  return lines->size() + comments->size() <= kMaxLines;
 }
 
 std::vector<std::string> Words(const std::string& text) {
@@ -99,6 +101,7 @@ std::vector<std::string> Words(const std::string& text) {
     }
     if (!quoted && (c == ' ' || c == '\t')) {
       if (any) words.push_back(word);
+      if (words.size() > kMaxParts) return words;
       word.clear();
       any = false;
       continue;
@@ -127,12 +130,18 @@ std::vector<std::string> Fields(const std::string& text) {
     // A separator inside quotes belongs to the field, as CSV writers mean.
     if (!quoted && (c == ',' || c == ';' || c == '\t')) {
       push();
+      if (fields.size() > kMaxParts) return fields;
     } else {
       field += c;
     }
   }
   push();
   return fields;
+}
+
+std::string PartCount(size_t parts) {
+  return parts > kMaxParts ? "more than " + std::to_string(kMaxParts)
+                           : std::to_string(parts);
 }
 
 namespace {

@@ -1,0 +1,63 @@
+// What every reader of "Mode" and "Feature" elements shares, whether it
+// walks a loaded document or the text of a file as it streams past: which
+// attribute goes where, and the checks, records and messages of a feature.
+#ifndef VELK_XMLDB_MODE_READING_H_
+#define VELK_XMLDB_MODE_READING_H_
+
+#include <cstdint>
+
+#include "records/disp_feature.h"
+#include "records/disp_mode.h"
+#include "xmldb/xml_database.h"
+
+namespace orv {
+
+// The readers of "Mode" attributes: each takes its own subset of them.
+enum Reader : unsigned {
+  kEnumerate = 1u << 0,
+  kReadAll = 1u << 1,
+  kGetOne = 1u << 2,
+};
+
+// The destinations of one mode's attributes; `num_features` and
+// `user_feature` are null for the summary reader.
+struct ModeTarget {
+  ModeInfo* info;
+  uint32_t* num_features;
+  UserFeature* user_feature;
+};
+
+// Whether `reader` takes the "Mode" attribute `name`.
+bool TakesModeAttribute(const char* name, Reader reader);
+
+// Stores the "Mode" attribute `name` of text `value` in `target` when
+// `reader` takes it; does nothing otherwise.
+void ReadModeAttribute(const char* name, const char* value, Reader reader,
+                       const ModeTarget& target);
+
+ModeType ModeTypeOf(FileType file_type);
+
+// A new feature of `size` payload bytes decoded from `text` (zero where the
+// text does not reach them, all zero without a text), or null. With
+// `decode` unset the payload is left uninitialised for the caller to fill.
+DispFeature* NewFeature(uint32_t type, uint32_t size, bool disable,
+                        const char* text, bool decode = true);
+
+// Whether a feature of this type and size may be read; if not, writes the
+// error of operation `op`.
+bool FeatureInBounds(const char* op, uint32_t type, uint32_t size,
+                     bool log = true);
+
+// The error of operation `op` when a feature could not be allocated.
+void LogFeatureNotAllocated(const char* op, uint32_t type, uint32_t size,
+                            bool disable);
+
+// Puts `feature` into its slot of `mode`, freeing the one there before (a
+// second feature of one type replaces the first), with the information
+// message of operation `op` when `log_each` is set.
+void PlaceFeature(const char* op, DispMode* mode, DispFeature* feature,
+                  bool log_each);
+
+}  // namespace orv
+
+#endif  // VELK_XMLDB_MODE_READING_H_

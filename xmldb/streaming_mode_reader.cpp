@@ -1,0 +1,766 @@
+// The read of Init, streamed from the file's text.
+#include "xmldb/streaming_mode_reader.h"
+
+#include <tinyxml2.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "xmldb/database_load.h"
+#include "xmldb/db_log.h"
+#include "xmldb/hex_codec.h"
+#include "xmldb/markup_tokenizer.h"
+#include "xmldb/mode_reading.h"
+#include "xmldb/read_payload.h"
+#include "xmldb/xml_loader.h"
+#include "xmldb/xml_schema.h"
+
+namespace orv {
+
+namespace {
+
+// The operations whose messages the reader writes.
+constexpr char kLoadOp[] = "LoadFile";
+constexpr char kReadOp[] = "ReadModes";
+
+std::atomic<int> g_reader{static_cast<int>(ModesOnceReader::kStreaming)};
+std::atomic<long> g_streamed{0};
+std::atomic<long> g_handed_over{0};
+
+// Longest name compared (the longest the reader takes is 14 characters)
+// and longest value of an attribute it takes: a file with a longer one is
+// handed over, so the reader's memory stays fixed.
+constexpr size_t kMaxName = 16;
+constexpr size_t kMaxValue = 512;
+
+// The part of a piece the tokenizer and the walk take in turn: well within
+// the first-level cache.
+constexpr size_t kPartSize = 16 * 1024;
+
+bool IsParserWhiteSpace(char c) { return tinyxml2::XMLUtil::IsWhiteSpace(c); }
+
+bool IsXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The nibble of a payload character, as HexDecode reads it: the low
+// nibble of the byte of "0" and that character.
+uint8_t Nibble(char c) {
+  const char pair[3] = {'0', c, '\0'};
+  uint8_t byte = 0;
+  HexDecode(pair, 1, &byte);
+  return byte;
+}
+
+// The role of an element for the mode reader.
+enum class Role : uint8_t {
+  kOther,
+  kRoot,     // the first element of the document
+  kList,     // the first "Disp_Modes" child of the root
+  kMode,     // a "Mode" child of the list
+  kFeature,  // a "Feature" child of a "Mode" within "NumModes"
+};
+
+// What an attribute value is for.
+enum class Use : uint8_t {
+  kNone,
+  kNumModes,
+  kDefaultMode,
+  kModeField,
+  kFeatureType,
+  kDataSize,
+  kDisable,
+};
+
+// One "Feature" of a mode, in file order, as ReadFeatures meets it.
+struct FeatureRead {
+  enum Kind : uint8_t { kRead, kOutOfBounds, kNotAllocated };
+  Kind kind;
+  uint32_t type;
+  uint32_t size;
+  bool disable;
+  DispFeature* feature;  // kRead: owned here until placed
+};
+
+// One "Mode" within "NumModes": its attributes, read into a mode as
+// ReadModes reads them, and its features.
+struct ModeRead {
+  ~ModeRead() {
+    for (FeatureRead& f : features) delete f.feature;
+  }
+  DispMode mode;
+  std::vector<FeatureRead> features;
+};
+
+// The mode reader's walk over a text fed in pieces. Feed returns false at
+// the first construct it does not follow exactly as the parser would.
+// Whether the text is well-formed is the tokenizer's to say; on a text the
+// tokenizer accepts, the walk sees the parser's elements and attributes.
+class ModeWalk {
+ public:
+  bool Feed(const char* p, const char* end);
+  // Whether the text ended where a complete document ends.
+  bool Complete() const { return state_ == State::kContent && depth_ == 0; }
+  // The list ReadModes makes of what was read, with its messages; null
+  // when it makes none.
+  DispModes* Build(FileType file_type);
+  bool root_seen() const { return root_seen_; }
+
+ private:
+  enum class State : uint8_t {
+    kContent,    // character data outside a payload
+    kPayload,    // the text of a feature being decoded
+    kPayloadLt,  // after the '<' that ends it
+    kLt,         // after '<'
+    kBang,       // after "<!"
+    kBangDash,   // after "<!-"
+    kComment,    // in a comment; step_ dashes just read
+    kPi,         // in a processing instruction; step_ 1 after '?'
+    kEndTag,     // in an end tag
+    kName,       // in the name of a start tag
+    kTag,        // in a start tag, between attributes
+    kAttrName,   // in an attribute name
+    kAttrEq,     // after it, before '='
+    kAttrQuote,  // after '=', before the quote
+    kValue,      // in a value; quote_ ends it
+    kSlash,      // after the '/' of an empty-element tag
+  };
+
+  bool Step(const char** at, const char* end);
+  bool Content(const char** at, const char* end);
+  bool Payload(const char** at, const char* end);
+  void PayloadChar(char c);
+  void EndPayload();
+  void NameEnd();
+  void AttributeNameEnd();
+  bool ValueChar(char c);
+  void ValueEnd();
+  bool TagEnd(bool empty);
+  void FeatureTagEnd(bool empty);
+  bool NameIs(const char* name) const {
+    return name_length_ <= kMaxName && std::strcmp(name_, name) == 0;
+  }
+
+  State state_ = State::kContent;
+  uint8_t step_ = 0;
+  char quote_ = '\0';
+  size_t depth_ = 0;  // open elements
+  // Roles of the open elements at depths 1 to 4 (0 is the document).
+  Role roles_[5] = {};
+  Role role_ = Role::kOther;  // of the start tag being read
+  char name_[kMaxName + 1] = {};
+  size_t name_length_ = 0;
+  char value_[kMaxValue + 1] = {};
+  size_t value_length_ = 0;
+  Use use_ = Use::kNone;
+  char pair_ = '\0';  // the line-end byte that would complete a pair
+
+  bool root_seen_ = false;
+  bool list_seen_ = false;
+  int32_t num_modes_ = 0;
+  int32_t default_mode_ = 0;
+  int mode_elements_ = 0;
+  bool mode_counted_ = false;  // the open "Mode" is within "NumModes"
+  ModeRead* mode_ = nullptr;   // its record, while records are kept
+  bool stopped_ = false;       // ReadModes would fail before the rest
+  uint32_t type_ = 0;          // of the "Feature" tag being read
+  uint32_t size_ = 0;
+  bool disable_ = false;
+  unsigned long long declared_ = 0;   // the payload bytes ReadModes counts
+  unsigned long long allocated_ = 0;  // those allocated here
+  std::vector<std::unique_ptr<ModeRead>> modes_;
+
+  // The payload being decoded: its buffer, the characters decoded so far,
+  // and whether the text holds more than white space.
+  uint8_t* out_ = nullptr;
+  size_t nibbles_ = 0;
+  bool text_ = false;
+};
+
+bool ModeWalk::Feed(const char* p, const char* end) {
+  while (p < end) {
+    if (!Step(&p, end)) return false;
+  }
+  return true;
+}
+
+bool ModeWalk::Step(const char** at, const char* end) {
+  if (state_ == State::kContent) return Content(at, end);
+  if (state_ == State::kPayload) return Payload(at, end);
+  const char c = *(*at)++;
+  switch (state_) {
+    case State::kLt:
+      if (c == '!') {
+        state_ = State::kBang;
+      } else if (c == '?') {
+        step_ = 0;
+        state_ = State::kPi;
+      } else if (c == '/') {
+        state_ = State::kEndTag;
+      } else if (tinyxml2::XMLUtil::IsNameStartChar(
+                     static_cast<unsigned char>(c))) {
+        name_length_ = 0;
+        name_[name_length_++] = c;
+        state_ = State::kName;
+      } else {
+        return false;
+      }
+      return true;
+    case State::kBang:
+      // A CDATA section or a declaration: not followed.
+      if (c != '-') return false;
+      state_ = State::kBangDash;
+      return true;
+    case State::kBangDash:
+      if (c != '-') return false;
+      step_ = 0;
+      state_ = State::kComment;
+      return true;
+    case State::kComment:
+      // The parser ends a comment at the first "-->".
+      if (c == '>' && step_ >= 2) {
+        state_ = State::kContent;
+      } else {
+        step_ = c == '-' ? static_cast<uint8_t>(step_ < 2 ? step_ + 1 : 2) : 0;
+      }
+      return true;
+    case State::kPi:
+      if (c == '>' && step_ == 1) {
+        state_ = State::kContent;
+      } else {
+        step_ = c == '?' ? 1 : 0;
+      }
+      return true;
+    case State::kPayloadLt:
+      // Anything but the end tag after the text: not followed.
+      if (c != '/') return false;
+      EndPayload();
+      state_ = State::kEndTag;
+      return true;
+    case State::kEndTag: {
+      const char* gt = static_cast<const char*>(
+          std::memchr(*at - 1, '>', static_cast<size_t>(end - (*at - 1))));
+      if (gt == nullptr) {
+        *at = end;
+        return true;
+      }
+      *at = gt + 1;
+      if (depth_ == 0) return false;
+      if (depth_ <= 4 && roles_[depth_] == Role::kMode) {
+        mode_counted_ = false;
+        mode_ = nullptr;
+      }
+      --depth_;
+      state_ = State::kContent;
+      return true;
+    }
+    case State::kName:
+      if (!IsXmlSpace(c) && c != '>' && c != '/') {
+        if (name_length_ < kMaxName) name_[name_length_] = c;
+        ++name_length_;
+        return true;
+      }
+      name_[name_length_ <= kMaxName ? name_length_ : kMaxName] = '\0';
+      NameEnd();
+      [[fallthrough]];
+    case State::kTag:
+      if (IsXmlSpace(c)) {
+        state_ = State::kTag;
+        return true;
+      }
+      if (c == '>') return TagEnd(/*empty=*/false);
+      if (c == '/') {
+        state_ = State::kSlash;
+        return true;
+      }
+      if (state_ != State::kTag) return false;
+      name_length_ = 0;
+      name_[name_length_++] = c;
+      state_ = State::kAttrName;
+      return true;
+    case State::kAttrName:
+      if (!IsXmlSpace(c) && c != '=') {
+        if (name_length_ < kMaxName) name_[name_length_] = c;
+        ++name_length_;
+        return true;
+      }
+      name_[name_length_ <= kMaxName ? name_length_ : kMaxName] = '\0';
+      AttributeNameEnd();
+      state_ = c == '=' ? State::kAttrQuote : State::kAttrEq;
+      return true;
+    case State::kAttrEq:
+      if (IsXmlSpace(c)) return true;
+      if (c != '=') return false;
+      state_ = State::kAttrQuote;
+      return true;
+    case State::kAttrQuote:
+      if (IsXmlSpace(c)) return true;
+      if (c != '"' && c != '\'') return false;
+      quote_ = c;
+      value_length_ = 0;
+      pair_ = '\0';
+      state_ = State::kValue;
+      return true;
+    case State::kValue:
+      if (c == quote_) {
+        ValueEnd();
+        state_ = State::kTag;
+        return true;
+      }
+      return use_ == Use::kNone || ValueChar(c);
+    case State::kSlash:
+      if (c != '>') return false;
+      return TagEnd(/*empty=*/true);
+    case State::kContent:
+    case State::kPayload:
+      break;  // handled above
+  }
+  return true;
+}
+
+// Character data up to the next '<'. At the top level the parser stops at
+// a NUL, which the walk does not follow; within an element the tokenizer
+// refuses one.
+bool ModeWalk::Content(const char** at, const char* end) {
+  const char* p = *at;
+  const char* lt = static_cast<const char*>(
+      std::memchr(p, '<', static_cast<size_t>(end - p)));
+  const char* stop = lt != nullptr ? lt : end;
+  if (depth_ == 0 &&
+      std::memchr(p, '\0', static_cast<size_t>(stop - p)) != nullptr)
+    return false;
+  if (lt == nullptr) {
+    *at = end;
+    return true;
+  }
+  *at = lt + 1;
+  state_ = State::kLt;
+  return true;
+}
+
+// The text of a feature being decoded, as GetText gives it and HexDecode
+// reads it: line ends normalised as the parser does (CR LF, LF CR and a
+// lone CR become LF), the first 2 x size characters decoded. Between
+// carriage returns the text needs no normalising (a lone LF stays), so it
+// is decoded in runs; a reference would be expanded, and is not followed.
+// (A NUL within an element is refused by the tokenizer before the walk
+// sees it.)
+bool ModeWalk::Payload(const char** at, const char* end) {
+  const char* p = *at;
+  const char* lt = static_cast<const char*>(
+      std::memchr(p, '<', static_cast<size_t>(end - p)));
+  const char* stop = lt != nullptr ? lt : end;
+  if (std::memchr(p, '&', static_cast<size_t>(stop - p)) != nullptr)
+    return false;
+  const size_t limit = 2 * static_cast<size_t>(size_);
+  while (p < stop) {
+    if (pair_ != '\0' || nibbles_ % 2 != 0 || *p == '\r') {
+      PayloadChar(*p++);
+      continue;
+    }
+    const char* cr = static_cast<const char*>(
+        std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+    const char* run_end = cr != nullptr ? cr : stop;
+    for (const char* q = p; !text_ && q < run_end; ++q) {
+      if (!IsParserWhiteSpace(*q)) text_ = true;
+    }
+    const size_t run = static_cast<size_t>(run_end - p);
+    if (nibbles_ < limit) {
+      const size_t bytes =
+          (run < limit - nibbles_ ? run : limit - nibbles_) / 2;
+      // The run holds no NUL: HexDecode reads exactly its 2 x bytes.
+      HexDecode(p, bytes, out_ + nibbles_ / 2);
+      nibbles_ += 2 * bytes;
+      if (nibbles_ < limit && run % 2 != 0)
+        PayloadChar(run_end[-1]);  // the high nibble of one more byte
+    }
+    // A LF at the end of the run pairs with a CR that follows it.
+    pair_ = run_end[-1] == '\n' ? '\r' : '\0';
+    p = run_end;
+  }
+  if (lt != nullptr) {
+    state_ = State::kPayloadLt;
+    p = lt + 1;
+  }
+  *at = p;
+  return true;
+}
+
+void ModeWalk::PayloadChar(char c) {
+  if (pair_ != '\0') {
+    const char partner = pair_;
+    pair_ = '\0';
+    if (c == partner) return;
+  }
+  char v = c;
+  if (c == '\r') {
+    v = '\n';
+    pair_ = '\n';
+  } else if (c == '\n') {
+    pair_ = '\r';
+  }
+  if (!IsParserWhiteSpace(c)) text_ = true;
+  if (nibbles_ < 2 * static_cast<size_t>(size_)) {
+    const uint8_t nibble = Nibble(v);
+    if (nibbles_ % 2 == 0) {
+      out_[nibbles_ / 2] = static_cast<uint8_t>(nibble << 4);
+    } else {
+      out_[nibbles_ / 2] |= nibble;
+    }
+    ++nibbles_;
+  }
+}
+
+// White space alone is no text: the payload is zero. Otherwise the bytes
+// the text does not reach are zero.
+void ModeWalk::EndPayload() {
+  const size_t done = text_ ? (nibbles_ + 1) / 2 : 0;
+  std::memset(out_ + done, 0, size_ - done);
+  out_ = nullptr;
+}
+
+void ModeWalk::NameEnd() {
+  role_ = Role::kOther;
+  const Role parent = depth_ <= 4 ? roles_[depth_] : Role::kOther;
+  if (depth_ == 0) {
+    if (!root_seen_) role_ = Role::kRoot;
+    root_seen_ = true;
+  } else if (parent == Role::kRoot && !list_seen_ &&
+             NameIs(schema::kModeList)) {
+    role_ = Role::kList;
+    list_seen_ = true;
+  } else if (parent == Role::kList && NameIs(schema::kMode)) {
+    role_ = Role::kMode;
+    const int index = mode_elements_++;
+    mode_counted_ = num_modes_ >= 0 && index < num_modes_;
+    mode_ = nullptr;
+    if (mode_counted_ && !stopped_) {
+      modes_.emplace_back(new ModeRead());
+      mode_ = modes_.back().get();
+    }
+  } else if (parent == Role::kMode && mode_counted_ &&
+             NameIs(schema::kFeature)) {
+    role_ = Role::kFeature;
+    type_ = 0;
+    size_ = 0;
+    disable_ = false;
+  }
+}
+
+void ModeWalk::AttributeNameEnd() {
+  use_ = Use::kNone;
+  if (name_length_ > kMaxName) return;
+  switch (role_) {
+    case Role::kList:
+      if (NameIs(schema::kNumModes)) use_ = Use::kNumModes;
+      if (NameIs(schema::kDefaultMode)) use_ = Use::kDefaultMode;
+      break;
+    case Role::kMode:
+      if (mode_ != nullptr && TakesModeAttribute(name_, kReadAll))
+        use_ = Use::kModeField;
+      break;
+    case Role::kFeature:
+      if (NameIs(schema::kFeatureType)) use_ = Use::kFeatureType;
+      if (NameIs(schema::kDataSize)) use_ = Use::kDataSize;
+      if (NameIs(schema::kDisable)) use_ = Use::kDisable;
+      break;
+    case Role::kOther:
+    case Role::kRoot:
+      break;
+  }
+}
+
+// A character of a value that is read: line ends normalised as in text
+// (a tab stays a tab), a reference or an overlong value not followed.
+bool ModeWalk::ValueChar(char c) {
+  if (c == '&' || c == '\0' || value_length_ == kMaxValue) return false;
+  if (pair_ != '\0') {
+    const char partner = pair_;
+    pair_ = '\0';
+    if (c == partner) return true;
+  }
+  if (c == '\r') {
+    c = '\n';
+    pair_ = '\n';
+  } else if (c == '\n') {
+    pair_ = '\r';
+  }
+  value_[value_length_++] = c;
+  return true;
+}
+
+void ModeWalk::ValueEnd() {
+  if (use_ == Use::kNone) return;
+  value_[value_length_] = '\0';
+  switch (use_) {
+    case Use::kNumModes:
+      num_modes_ = schema::TextToInt(value_);
+      break;
+    case Use::kDefaultMode:
+      default_mode_ = schema::TextToInt(value_);
+      break;
+    case Use::kModeField: {
+      // The attribute's name was overwritten by nothing since: values are
+      // read into value_, names into name_.
+      DispMode& mode = mode_->mode;
+      ReadModeAttribute(
+          name_, value_, kReadAll,
+          ModeTarget{&mode.mode_info, &mode.num_features, &mode.user_feature});
+      break;
+    }
+    case Use::kFeatureType:
+      type_ = schema::TextToUint(value_);
+      break;
+    case Use::kDataSize:
+      size_ = schema::TextToUint(value_);
+      break;
+    case Use::kDisable: {
+      // QueryBoolAttribute: a value ToBool does not take leaves false.
+      bool value = false;
+      disable_ = tinyxml2::XMLUtil::ToBool(value_, &value) && value;
+      break;
+    }
+    case Use::kNone:
+      break;
+  }
+  use_ = Use::kNone;
+}
+
+bool ModeWalk::TagEnd(bool empty) {
+  if (role_ == Role::kMode && mode_ != nullptr &&
+      mode_->mode.num_features > schema::kMaxFeatureType) {
+    stopped_ = true;  // ReadModes fails at this mode
+  }
+  if (role_ == Role::kFeature) FeatureTagEnd(empty);
+  state_ = out_ != nullptr ? State::kPayload : State::kContent;
+  if (empty) {
+    if (role_ == Role::kMode) {
+      mode_counted_ = false;
+      mode_ = nullptr;
+    }
+    return true;
+  }
+  // The parser counts its nesting its own way: near its bound (within a
+  // margin wider than the one level it counts above the elements), it
+  // decides.
+  constexpr size_t kNestingMargin = 8;
+  if (depth_ + 1 + kNestingMargin >=
+      static_cast<size_t>(TINYXML2_MAX_ELEMENT_DEPTH))
+    return false;
+  ++depth_;
+  if (depth_ <= 4) roles_[depth_] = role_;
+  return true;
+}
+
+void ModeWalk::FeatureTagEnd(bool empty) {
+  if (size_ <= kMaxPayloadSize) declared_ += size_;
+  if (mode_ == nullptr || stopped_) return;
+  FeatureRead read{FeatureRead::kRead, type_, size_, disable_, nullptr};
+  if (!FeatureInBounds(kReadOp, type_, size_, /*log=*/false)) {
+    read.kind = FeatureRead::kOutOfBounds;
+  } else if (allocated_ + size_ > kMaxReadPayloadBytes) {
+    // The whole count is above the bound too: ReadModes refuses the file
+    // before reading any mode, so nothing more is allocated.
+    stopped_ = true;
+    return;
+  } else {
+    read.feature = NewFeature(type_, size_, disable_, nullptr,
+                              /*decode=*/false);
+    if (read.feature == nullptr) read.kind = FeatureRead::kNotAllocated;
+  }
+  mode_->features.push_back(read);
+  if (read.kind != FeatureRead::kRead) {
+    stopped_ = true;
+    return;
+  }
+  allocated_ += size_;
+  if (size_ == 0) return;
+  out_ = read.feature->raw_data;
+  nibbles_ = 0;
+  text_ = false;
+  pair_ = '\0';
+  if (empty) EndPayload();
+}
+
+DispModes* ModeWalk::Build(FileType file_type) {
+  if (!list_seen_) return nullptr;
+  DB_LOGI_AS(kReadOp, "num_modes(%d), default_mode(%d) is successfully read",
+             num_modes_, default_mode_);
+  if (num_modes_ < 0 || num_modes_ - schema::kMaxNumModes > mode_elements_) {
+    DB_LOGE_AS(kReadOp, "Invalid number of modes: %d", num_modes_);
+    return nullptr;
+  }
+  if (!ReadPayloadFits(kReadOp, declared_)) return nullptr;
+  std::unique_ptr<DispModes> modes;
+  try {
+    modes.reset(
+        DispModes::Init(ModeTypeOf(file_type), default_mode_, num_modes_));
+  } catch (const std::bad_alloc&) {
+    modes.reset();
+  }
+  if (modes == nullptr) {
+    DB_LOGE_AS(kReadOp, "modes_list allocation failed");
+    return nullptr;
+  }
+  for (size_t i = 0; i < modes_.size(); ++i) {
+    const DispMode& read = modes_[i]->mode;
+    DispMode& mode = modes->modes[i];
+    mode.mode_info = read.mode_info;
+    mode.num_features = read.num_features;
+    mode.user_feature = read.user_feature;
+    DB_LOGI_AS(
+        kReadOp,
+        "num_modes[%d] = (%d), mode_name[%d] = (%s) is successfully read",
+        static_cast<int>(i), mode.mode_info.mode_id, static_cast<int>(i),
+        mode.mode_info.name);
+    if (mode.num_features > schema::kMaxFeatureType) {
+      DB_LOGE_AS(kReadOp, "Invalid num of features: %d in mode:%d",
+                 static_cast<int>(mode.num_features), mode.mode_info.mode_id);
+      return nullptr;
+    }
+    for (FeatureRead& f : modes_[i]->features) {
+      switch (f.kind) {
+        case FeatureRead::kRead:
+          PlaceFeature(kReadOp, &mode, f.feature, /*log_each=*/true);
+          f.feature = nullptr;
+          break;
+        case FeatureRead::kOutOfBounds:
+          FeatureInBounds(kReadOp, f.type, f.size);
+          return nullptr;
+        case FeatureRead::kNotAllocated:
+          LogFeatureNotAllocated(kReadOp, f.type, f.size, f.disable);
+          return nullptr;
+      }
+    }
+  }
+  return modes.release();
+}
+
+// The verdict of the streaming reader on one file.
+enum class Verdict { kLoaded, kUnreadable, kRefused, kMalformed, kHandOver };
+
+Verdict FromLoadResult(XmlLoadResult result) {
+  switch (result) {
+    case XmlLoadResult::kLoaded:
+      return Verdict::kLoaded;
+    case XmlLoadResult::kUnreadable:
+      return Verdict::kUnreadable;
+    case XmlLoadResult::kRefused:
+      return Verdict::kRefused;
+    case XmlLoadResult::kMalformed:
+      return Verdict::kMalformed;
+  }
+  return Verdict::kUnreadable;
+}
+
+// Reads the file at `path` through `walk`, with the verdict LoadXmlFile
+// would give it (kRefused with `reason` set), or kHandOver.
+Verdict StreamFileOnce(const char* path, ModeWalk* walk, const char** reason) {
+  const RegularFile file(path, reason);
+  if (!file.opened) return FromLoadResult(file.verdict);
+  // An empty file is an empty document to the parser.
+  if (file.size == 0) return Verdict::kMalformed;
+  std::unique_ptr<char[]> piece(new (std::nothrow) char[kPieceSize]);
+  if (piece == nullptr) return Verdict::kUnreadable;
+  MarkupTokenizer tokenizer;
+  long long done = 0;
+  while (done < file.size) {
+    const long long left = file.size - done;
+    const size_t want = left < static_cast<long long>(kPieceSize)
+                            ? static_cast<size_t>(left)
+                            : kPieceSize;
+    const ssize_t n = ReadAt(file.fd, piece.get(), want, done);
+    // An error, or a file cut short since it was measured.
+    if (n <= 0) return Verdict::kUnreadable;
+    done += n;
+    // The tokenizer and the walk take each part of the piece in turn, so
+    // that the walk finds it in the first-level cache.
+    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(kPartSize)) {
+      const size_t part = n - at < static_cast<ssize_t>(kPartSize)
+                              ? static_cast<size_t>(n - at)
+                              : kPartSize;
+      const char* begin = piece.get() + at;
+      MarkupFault fault = tokenizer.Feed(begin, part);
+      if (fault == MarkupFault::kNone && done == file.size &&
+          at + static_cast<ssize_t>(part) == n)
+        fault = tokenizer.Finish();
+      if (fault != MarkupFault::kNone)
+        return FromLoadResult(FaultResult(fault, reason));
+      // A walk that gives up hands the file over at once: the document
+      // reader reads it again from its first byte.
+      if (!walk->Feed(begin, begin + part)) return Verdict::kHandOver;
+    }
+  }
+  return walk->Complete() ? Verdict::kLoaded : Verdict::kHandOver;
+}
+
+// StreamFileOnce, with a file whose walk runs out of memory handed over:
+// the document reader then meets the shortage as it always has.
+Verdict StreamFile(const char* path, ModeWalk* walk, const char** reason) {
+  try {
+    return StreamFileOnce(path, walk, reason);
+  } catch (const std::bad_alloc&) {
+    return Verdict::kHandOver;
+  }
+}
+
+// ReadModesOnce through the document reader from path `first_path` on.
+int ReadThroughDocument(XmlDatabase* db, int first_path, DispModes** modes) {
+  const int loaded = LoadFileFrom(db, first_path);
+  if (loaded != 0) return loaded;
+  *modes = db->ReadModes();
+  return 0;
+}
+
+}  // namespace
+
+int ReadModesOnce(XmlDatabase* db, DispModes** modes) {
+  *modes = nullptr;
+  // A database that holds a document reads from it, as LoadFile does.
+  if (g_reader.load(std::memory_order_relaxed) !=
+          static_cast<int>(ModesOnceReader::kStreaming) ||
+      db->doc_ != nullptr) {
+    return ReadThroughDocument(db, 0, modes);
+  }
+  for (int i = 0; i < kNumXmlFilePaths; ++i) {
+    const char* path = db->file_paths_[i];
+    const char* reason = "";
+    ModeWalk walk;
+    const Verdict verdict = StreamFile(path, &walk, &reason);
+    if (verdict == Verdict::kHandOver) {
+      g_handed_over.fetch_add(1, std::memory_order_relaxed);
+      walk = ModeWalk();  // what it decoded goes before the document comes
+      return ReadThroughDocument(db, i, modes);
+    }
+    if (verdict != Verdict::kUnreadable)
+      g_streamed.fetch_add(1, std::memory_order_relaxed);
+    if (verdict == Verdict::kRefused) LogRefusedFile(kLoadOp, path, reason);
+    if (verdict != Verdict::kLoaded) continue;
+    DB_LOGI_AS(kLoadOp, "File (%s) loaded.", path);
+    if (!walk.root_seen()) {
+      LogNoRootElement(kLoadOp);
+      return -22;
+    }
+    DB_LOGI_AS(kLoadOp, "File loaded successfully.");
+    *modes = walk.Build(db->file_type_);
+    return 0;
+  }
+  DB_LOGI_AS(kLoadOp, "Couldn't load file.");
+  return -22;
+}
+
+void SetModesOnceReader(ModesOnceReader reader) {
+  g_reader.store(static_cast<int>(reader), std::memory_order_relaxed);
+}
+
+ModesOnceCounts GetModesOnceCounts() {
+  ModesOnceCounts counts;
+  counts.streamed = g_streamed.load(std::memory_order_relaxed);
+  counts.handed_over = g_handed_over.load(std::memory_order_relaxed);
+  return counts;
+}
+
+}  // namespace orv
