@@ -561,9 +561,11 @@ void ModeWalk::FeatureTagEnd(bool empty) {
   FeatureRead read{FeatureRead::kRead, type_, size_, disable_, nullptr};
   if (!FeatureInBounds(kReadOp, type_, size_, /*log=*/false)) {
     read.kind = FeatureRead::kOutOfBounds;
-  } else if (allocated_ + size_ > kMaxReadPayloadBytes) {
-    // The whole count is above the bound too: ReadModes refuses the file
-    // before reading any mode, so nothing more is allocated.
+  } else if (ModeRecordBytes(num_modes_) + allocated_ + size_ >
+             kMaxReadPayloadBytes) {
+    // The whole count, with the records of the declared modes, is above
+    // the bound too: ReadModes refuses the file before reading any mode, so
+    // nothing more is allocated.
     stopped_ = true;
     return;
   } else {
@@ -593,7 +595,8 @@ DispModes* ModeWalk::Build(FileType file_type) {
     DB_LOGE_AS(kReadOp, "Invalid number of modes: %d", num_modes_);
     return nullptr;
   }
-  if (!ReadPayloadFits(kReadOp, declared_)) return nullptr;
+  if (!ReadPayloadFits(kReadOp, ModeRecordBytes(num_modes_) + declared_))
+    return nullptr;
   std::unique_ptr<DispModes> modes;
   try {
     modes.reset(

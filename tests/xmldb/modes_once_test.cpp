@@ -6,13 +6,16 @@
 // constructs it follows itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "records/disp_mode.h"
 #include "tests/support/capture.h"
 #include "tests/support/temp_root.h"
+#include "xmldb/load_bounds.h"
 #include "xmldb/streaming_mode_reader.h"
 #include "xmldb/xml_database.h"
 
@@ -166,6 +169,21 @@ std::vector<Case> Cases() {
                          "TRUE", "false", "False", "FALSE", "yes",  "",
                          "0",    "-0",    "0x0",   "tRUE"};
   for (int i = 0; i < 16; ++i) all_disable_words += Disabled(words[i], i);
+  // The records of the declared modes count with the payloads: at the
+  // bound, one record past it, and payloads that only their mode's record
+  // takes past it.
+  const int fit =
+      static_cast<int>(orv::kMaxReadPayloadBytes / sizeof(orv::DispMode));
+  std::string empty_modes;
+  for (int i = 0; i < fit; ++i) empty_modes += "<Mode NumOfFeatures=\"0\"/>";
+  std::string large_but_record;
+  unsigned long long left =
+      orv::kMaxReadPayloadBytes - sizeof(orv::DispMode) + 1;
+  for (; left > 0; left -= std::min<unsigned long long>(left, 122023)) {
+    large_but_record +=
+        "<Feature FeatureType=\"3\" DataSize=\"" +
+        std::to_string(std::min<unsigned long long>(left, 122023)) + "\"/>";
+  }
   return {
       // What the writer and the generator produce, and usual variations.
       {"plain", plain, Expect::kStreamed},
@@ -303,6 +321,12 @@ std::vector<Case> Cases() {
        File(Replace(Mode(Feature("02")), "NumOfFeatures=\"3\"", "")),
        Expect::kStreamed},
       {"payload_bound", File(Mode(many_large)), Expect::kStreamed},
+      {"mode_records_at_bound", File(empty_modes, fit), Expect::kStreamed},
+      {"mode_records_past_bound",
+       File(empty_modes + "<Mode NumOfFeatures=\"0\"/>", fit + 1),
+       Expect::kStreamed},
+      {"payload_past_bound_with_its_record", File(Mode(large_but_record)),
+       Expect::kStreamed},
       {"nesting_90", File(Mode(Feature("01") + Nested(84, ""))),
        Expect::kStreamed},
       {"nesting_near_parser_bound", File(Mode(Feature("01") + Nested(90, ""))),
