@@ -303,8 +303,8 @@ TEST_F(ReportTest, AFileTheServiceSkipsIsAFindingOnThePage) {
 }
 
 // The old tree's files are not this panel's findings, but one it cannot
-// read shows on the page only as every mode added: it is said, named by
-// its tree.
+// read is said, named by its tree, and its changes are not shown as every
+// mode added.
 TEST_F(ReportTest, SaysWhichFileOfTheOldTreeItSkips) {
   old_.WriteFile(velk::test::kExampleGeneric,
                  "<Calib_Data>\n  <Disp_Modes NumModes=\"1\">\n");
@@ -316,6 +316,11 @@ TEST_F(ReportTest, SaysWhichFileOfTheOldTreeItSkips) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("velkcal: warning: " + said), std::string::npos)
       << r.err;
+  const std::string html = ReadText(page);
+  EXPECT_NE(
+      html.find("not compared: in " + old_.dir() + ", cannot be read: line 2"),
+      std::string::npos);
+  EXPECT_EQ(html.find(": added"), std::string::npos);
   RunResult json = Run({"report", "--panel", "demo", "--against", old_.dir(),
                         "--json", "-o", page});
   const auto doc = velk::test::ValidJson({"report"}, json.out);

@@ -204,12 +204,17 @@ int RunPanelDiff(Session& session) {
     doc["warnings"] = warnings;
     PrintJson(doc);
   } else {
-    std::string text = PanelDeltaText(delta, 0) + FileDeltasText(delta);
+    std::string text = ColourModesNotComparedText(delta) +
+                       PanelDeltaText(delta, 0) +
+                       FileDeltasText(delta, roots[0], roots[1]);
     text += PanelSubject(session.panel()) + " " + roots[0] + " -> " + roots[1] +
             ", merging " + (models[1].merging ? "on" : "off") + ": " +
             PanelDeltaCounts(delta) + "\n";
     std::fputs(text.c_str(), stdout);
   }
+  // A file that cannot be read is trouble, as it is for two files: what
+  // could not be compared must not pass for the same.
+  if (!delta.Compared()) return kExitTrouble;
   return delta.Same() ? kExitOk : kExitFinding;
 }
 

@@ -295,6 +295,10 @@ void Changes(const ReportInput& in, const Plan& plan, HtmlPage* page) {
   page->Heading(2, "Changes against " + in.against_root, "changes");
   page->Heading(3, "What the device offers differently");
   page->Paragraph(MergingWord(now) + ": " + PanelDeltaCounts(delta) + ".");
+  if (!delta.colour_modes_compared) {
+    std::string why = ColourModesNotComparedText(delta);
+    page->Paragraph(why.substr(0, why.size() - 1), "error");
+  }
   for (size_t i = 0; i < delta.modes.size(); ++i) {
     const ColorModeDelta& d = delta.modes[i];
     if (d.kind == DeltaKind::kSame) continue;
@@ -325,6 +329,11 @@ void Changes(const ReportInput& in, const Plan& plan, HtmlPage* page) {
   for (size_t i = 0; i < delta.files.size(); ++i) {
     const FileDeltas& f = delta.files[i];
     page->Heading(3, "The " + f.kind + " file");
+    if (!f.Compared()) {
+      page->Paragraph(FileNotComparedText(f, in.against_root, in.root),
+                      "error");
+      continue;
+    }
     const PanelFile& before = *FileAt(*in.against, static_cast<int>(i));
     const PanelFile& after = *FileAt(now, static_cast<int>(i));
     size_t k = 0;
