@@ -576,6 +576,48 @@ TEST_F(PanelDiffTest, AFileThatCannotBeReadIsNotComparedButSaid) {
   EXPECT_EQ(Diff({}).status, 0);
 }
 
+// A name may hold any character a reference gives: in the text outputs it
+// stays on its line and inside its quotes, escaped as a C string is, and
+// check says where the first control character is.
+TEST_F(PanelDiffTest, ANameStaysOnItsLineInsideItsQuotes) {
+  EditGeneric([](std::string* x) {
+    Replace(x, "Name=\"Game\"",
+            "Name=\"Ga&#10;me &quot;q&quot; \\ &#9;&#13;&#127;\"");
+  });
+  const std::string shown = "\"Ga\\nme \\\"q\\\" \\\\ \\t\\r\\x7F\"";
+  const std::string tree = after_.dir();
+  const std::string file = after_.dir() + kExampleGeneric;
+  const std::vector<std::vector<std::string>> runs = {
+      {"diff", "--root", root_.dir(), "--root", tree, "--panel", "demo"},
+      {"diff", VELK_EXAMPLE_DIR + std::string(kExampleGeneric), file},
+      {"diff", file, "--mode", "4", "--against", "1"},
+      {"modes", "--root", tree, "--panel", "demo"},
+      {"explain", "--root", tree, "--panel", "demo"},
+      {"dump", file},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    RunResult r = velk::test::RunProgram(VELKCAL_PATH, args);
+    EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.rfind("me ", 0), std::string::npos) << line;
+      EXPECT_EQ(line.find_first_of("\t\r\x7F"), std::string::npos) << line;
+    }
+  }
+  RunResult check = velk::test::RunProgram(
+      VELKCAL_PATH, {"check", "--root", tree, "--panel", "demo"});
+  EXPECT_NE(check.out.find(
+                "\"Name\" has a control character at byte 2: shown as \\n"),
+            std::string::npos)
+      << check.out;
+  // The JSON keeps the name as it is, escaped by JSON's own rules.
+  nlohmann::json doc = velk::test::ValidJson(
+      {"dump"},
+      velk::test::RunProgram(VELKCAL_PATH, {"dump", "--json", file}).out);
+  EXPECT_EQ(doc["modes"][4]["name"], "Ga\nme \"q\" \\ \t\r\x7F");
+}
+
 TEST_F(PanelDiffTest, ATreeWithoutThePanelIsTrouble) {
   velk::test::TempRoot empty;
   RunResult r = velk::test::RunProgram(

@@ -13,6 +13,7 @@
 #include "tools/velkcal/model/file_read.h"
 #include "tools/velkcal/model/service_run.h"
 #include "tools/velkcal/support/json_out.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -140,8 +141,8 @@ int RunModeDiff(Session& session) {
     found[i]["kind"] = KindName(kind);
     found[i]["mode_id"] = ids[i];
     found[i]["name"] = modes[i]->mode_info.name;
-    titles[i] = "mode " + std::to_string(ids[i]) + " \"" +
-                modes[i]->mode_info.name + "\"";
+    titles[i] = "mode " + std::to_string(ids[i]) + " " +
+                Quoted(modes[i]->mode_info.name);
   }
   // The first is the one compared against: the text reads "B -> A" as
   // the file diff reads "old -> new".

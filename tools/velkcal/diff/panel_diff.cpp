@@ -5,6 +5,7 @@
 #include "tools/velkcal/model/asset_summary.h"
 #include "tools/velkcal/model/merge_rules.h"
 #include "tools/velkcal/render/fate_text.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -16,8 +17,8 @@ bool SameKey(const velk::ColorMode& a, const velk::ColorMode& b) {
 }
 
 std::string Title(FileKind kind, int id, const std::string& name) {
-  return std::string(KindName(kind)) + " mode " + std::to_string(id) + " \"" +
-         name + "\"";
+  return std::string(KindName(kind)) + " mode " + std::to_string(id) + " " +
+         Quoted(name);
 }
 
 // "generic mode 2 "Cinema", merged with factory mode 1001 "Factory DCI-P3"".
@@ -36,8 +37,8 @@ Origin OriginOf(const PanelModel& model, size_t color_index) {
     o.merged = true;
     o.merged_id = f.mode_id;
     o.merged_name = f.name;
-    o.text += ", merged with factory mode " + std::to_string(f.mode_id) +
-              " \"" + f.name + "\"";
+    o.text += ", merged with factory mode " + std::to_string(f.mode_id) + " " +
+              Quoted(f.name);
   }
   return o;
 }
