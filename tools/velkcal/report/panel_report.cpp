@@ -48,7 +48,7 @@ std::string LinkItem(const Link& l) {
   return "<li" +
          (l.css_class.empty() ? std::string()
                               : " class=\"" + XmlEscape(l.css_class) + "\"") +
-         "><a href=\"#" + XmlEscape(l.id) + "\">" + XmlEscape(l.text) +
+         "><a href=\"#" + XmlEscape(l.id) + "\">" + HtmlText(l.text) +
          "</a></li>\n";
 }
 
