@@ -236,7 +236,10 @@ TEST_F(ReportTest, SummarisesAndLinksEveryMode) {
       ReadText(WriteReport("report_review.html", {"--gamma", "2.2"}));
   const size_t summary = html.find("<h2 id=\"summary\">Summary</h2>");
   ASSERT_NE(summary, std::string::npos);
+  EXPECT_LT(summary, html.find("<nav>"));
   EXPECT_LT(summary, html.find("<h2 id=\"files\">"));
+  // A short contents is open.
+  EXPECT_EQ(html.find("<details>"), std::string::npos);
   for (const std::string& said : std::vector<std::string>{
            "generic file: 0 errors, 3 warnings",
            "merging off: 5 colour modes listed; 3 display modes dropped",
@@ -281,6 +284,32 @@ TEST_F(ReportTest, SummarisesAndLinksEveryMode) {
   }
   EXPECT_EQ(colour, 10u);
   EXPECT_EQ(display, 9u);
+}
+
+// A panel of many modes: the summary still comes first, and each long list
+// of the contents is folded behind its count.
+TEST_F(ReportTest, ALongContentsIsFoldedAfterTheSummary) {
+  std::string xml = ReadGeneric();
+  std::string modes;
+  for (int id = 100; id < 160; ++id) {
+    modes += "<Mode ModeID=\"" + std::to_string(id) + "\" Name=\"Many " +
+             std::to_string(id) +
+             "\" NumOfFeatures=\"0\" DynamicRange=\"sdr\" "
+             "ColorGamut=\"srgb\" PictureQuality=\"standard\"></Mode>\n";
+  }
+  xml.insert(xml.find("</Disp_Modes>"), modes);
+  xml.replace(xml.find("NumModes=\"6\""), 12, "NumModes=\"66\"");
+  WriteGeneric(xml);
+  const std::string html = ReadText(WriteReport("report_long.html"));
+  const size_t summary = html.find("<h2 id=\"summary\">Summary</h2>");
+  ASSERT_NE(summary, std::string::npos);
+  const size_t nav = html.find("<nav>");
+  EXPECT_LT(summary, nav);
+  const std::string contents = html.substr(nav, html.find("</nav>") - nav);
+  EXPECT_NE(contents.find("<details><summary>69 display modes</summary>"),
+            std::string::npos)
+      << contents.substr(0, 2000);
+  EXPECT_NE(contents.find("href=\"#mode-generic-159\""), std::string::npos);
 }
 
 // The legend gives each channel's gain and exponent apart, and channels

@@ -418,6 +418,17 @@ void MakePlan(const ReportInput& in, Plan* plan) {
   }
 }
 
+// A list of the contents, folded away behind its count when it is long:
+// a thousand links would bury the sections after them.
+constexpr size_t kUnfoldedLinks = 50;
+
+std::string ContentsList(const std::vector<Link>& links,
+                         const std::string& noun) {
+  if (links.size() <= kUnfoldedLinks) return LinkList(links, "");
+  return "<details><summary>" + std::to_string(links.size()) + " " + noun +
+         "</summary>\n" + LinkList(links, "") + "</details>\n";
+}
+
 void Contents(const ReportInput& in, const Plan& plan, HtmlPage* page) {
   auto colour_links = [](const PanelModel& m,
                          const std::vector<std::string>& ids) {
@@ -436,17 +447,19 @@ void Contents(const ReportInput& in, const Plan& plan, HtmlPage* page) {
       "<li><a href=\"#files\">Files and findings</a></li>\n"
       "<li><a href=\"#colour-modes\">Colour modes</a>\n<ul>\n"
       "<li>merging off\n" +
-      LinkList(colour_links(*in.merging_off, plan.off_ids), "") +
+      ContentsList(colour_links(*in.merging_off, plan.off_ids),
+                   "colour modes") +
       "</li>\n<li>merging on\n" +
-      LinkList(colour_links(*in.merging_on, plan.on_ids), "") +
+      ContentsList(colour_links(*in.merging_on, plan.on_ids), "colour modes") +
       "</li>\n</ul></li>\n"
       "<li><a href=\"#explain\">What became of each display mode</a></li>\n"
       "<li><a href=\"#modes\">Display modes and their tables</a>\n" +
-      LinkList(plan.mode_links, "") + "</li>\n";
+      ContentsList(plan.mode_links, "display modes") + "</li>\n";
   if (plan.against) {
     html += "<li><a href=\"#changes\">Changes</a>\n" +
-            (plan.change_links.empty() ? std::string()
-                                       : LinkList(plan.change_links, "")) +
+            (plan.change_links.empty()
+                 ? std::string()
+                 : ContentsList(plan.change_links, "changes")) +
             "</li>\n";
   }
   page->Raw(html + "</ul></nav>\n");
@@ -528,8 +541,10 @@ std::string PanelReportHtml(const ReportInput& in) {
   page.Paragraph("Tree " + in.root + "; velkcal " + kToolVersion +
                      ", libvelk-mode-parser " + LibraryVersion() + gamma + ".",
                  "muted");
-  Contents(in, plan, &page);
+  // What a reviewer reads first, before the contents, however long those
+  // are.
   Summary(in, plan, &page);
+  Contents(in, plan, &page);
   Files(in, &page);
   page.Heading(2, "Colour modes as the service lists them", "colour-modes");
   ColourModes(*in.merging_off, "Merging off", plan.off_ids, &page);
