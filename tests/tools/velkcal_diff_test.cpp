@@ -423,6 +423,14 @@ TEST_F(DiffFiles, ComparesTwoModesOfOneFile) {
   EXPECT_EQ(
       Run({"diff", "--panel", "demo", "--mode", "1", "--against", "5"}).status,
       2);
+  // Two files with --mode: the usage error says what --mode compares.
+  RunResult two = Run({"diff", kExampleGeneric, kExampleGeneric, "--mode", "1",
+                       "--against", "2"});
+  EXPECT_EQ(two.status, 2);
+  EXPECT_NE(two.err.find("compares two modes of one file: give one file (2 "
+                         "files given)"),
+            std::string::npos)
+      << two.err;
 }
 
 // plot with two trees draws the same mode of both, or their difference.

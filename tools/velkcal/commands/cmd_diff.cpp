@@ -226,9 +226,13 @@ int RunDiff(Session& session) {
                      session.args().Value("against") != nullptr;
   if (modes) {
     if (files == 1 && roots <= 1) return RunModeDiff(session);
+    const std::string given = files > 1   ? std::to_string(files) + " files"
+                              : roots > 1 ? std::string("two trees")
+                                          : std::string("none");
     return UsageFailure(session,
                         "--mode A --against B compares two modes of one file: "
-                        "give the file");
+                        "give one file (" +
+                            given + " given)");
   }
   if (files == 2 && roots <= 1) return RunFileDiff(session);
   if (files == 0 && roots == 2) return RunPanelDiff(session);
