@@ -453,6 +453,25 @@ TEST_F(PanelDiffTest, PlotDrawsAModeAgainstTheOldTree) {
   EXPECT_NE(diff.out.find(">R (c0): largest +4025 at entry 40<"),
             std::string::npos);
   EXPECT_NE(diff.out.find(">G (c1): no difference<"), std::string::npos);
+
+  // A mode only one tree has: the failure names the tree without it.
+  ASSERT_EQ(
+      velk::test::RunProgram(VELKCAL_PATH,
+                             {"user", "save", "--root", after_.dir(), "--panel",
+                              "demo", "--mode", "2", "--name", "Only new"})
+          .status,
+      0);
+  for (bool new_first : {false, true}) {
+    const std::string& old_tree = new_first ? after_.dir() : root_.dir();
+    const std::string& new_tree = new_first ? root_.dir() : after_.dir();
+    RunResult lacking = velk::test::RunProgram(
+        VELKCAL_PATH, {"plot", "--root", old_tree, "--root", new_tree,
+                       "--panel", "demo", "--mode", "2001", "-o", "-"});
+    EXPECT_EQ(lacking.status, 1);
+    EXPECT_EQ(lacking.err, "velkcal: " + root_.dir() +
+                               ": panel \"demo\": no mode 2001 in its "
+                               "calibration files\n");
+  }
 }
 
 // A file that cannot be read in either tree is said, with why, and not

@@ -24,8 +24,10 @@ Json FoundMode::ToJson() const {
   return j;
 }
 
-FoundMode FindPanelMode(Session& session, const std::string& mode_option) {
+FoundMode FindPanelMode(Session& session, const std::string& mode_option,
+                        const std::string& tree) {
   FoundMode found;
+  const std::string in = tree.empty() ? "" : tree + ": ";
   const std::string* id_text = session.args().Value(mode_option);
   int id = 0;
   if (id_text == nullptr || !ParseInt(*id_text, &id)) {
@@ -67,12 +69,12 @@ FoundMode FindPanelMode(Session& session, const std::string& mode_option) {
     std::string problem =
         FileProblem(t, session.panel(), &session.logs(), &path);
     if (!problem.empty()) {
-      found.exit_code = Fail(path, problem);
+      found.exit_code = Fail(in + path, problem);
       return found;
     }
   }
   found.exit_code = Fail(
-      PanelSubject(session.panel()),
+      in + PanelSubject(session.panel()),
       "no mode " + *id_text + " in its " +
           (from != nullptr ? *from : std::string("calibration")) + " files");
   return found;
