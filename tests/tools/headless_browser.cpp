@@ -173,9 +173,10 @@ PageLoad LoadPage(const std::string& chromium, const std::string& html_path,
 
 namespace {
 
-// Written into the copy just before </body>: the page is laid out by then.
-constexpr char kMeasure[] = R"(<script>
-(function () {
+// Run in a copy of the page just before </body>: the page is laid out by
+// then. Each sets attributes of the body, which the dump of the document
+// then carries.
+constexpr char kMeasure[] = R"(
   var most = 0, what = "";
   var all = document.body.querySelectorAll("*");
   for (var i = 0; i < all.length; i++) {
@@ -188,8 +189,39 @@ constexpr char kMeasure[] = R"(<script>
   document.body.setAttribute("data-scroll-width",
                              String(document.documentElement.scrollWidth));
   document.body.setAttribute("data-widest", what);
-})();
-</script>
+)";
+
+// Every text outside a <bdi> in an element that holds a bidirectional
+// control: its characters must stand left to right, each one right of the
+// one before on the same line.
+constexpr char kOrder[] = R"(
+  var controls = /[\u200E\u200F\u202A-\u202E\u2066-\u2069]/;
+  var checked = 0, reversed = "";
+  var walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  var range = document.createRange();
+  for (var node = walker.nextNode(); node; node = walker.nextNode()) {
+    var block = node.parentElement;
+    if (block.closest("bdi, style, script")) continue;
+    while (block.parentElement && getComputedStyle(block).display === "inline")
+      block = block.parentElement;
+    if (!controls.test(block.textContent)) continue;
+    checked++;
+    var last = null;
+    for (var i = 0; i < node.data.length; i++) {
+      if (/\s/.test(node.data[i])) { last = null; continue; }
+      range.setStart(node, i);
+      range.setEnd(node, i + 1);
+      var r = range.getBoundingClientRect();
+      if (r.width === 0) continue;
+      if (last && Math.abs(last.top - r.top) < 1 && r.left < last.left &&
+          !reversed) {
+        reversed = block.textContent.slice(0, 120);
+      }
+      last = r;
+    }
+  }
+  document.body.setAttribute("data-checked", String(checked));
+  document.body.setAttribute("data-reversed", reversed);
 )";
 
 std::string Attribute(const std::string& dom, const std::string& name) {
@@ -201,21 +233,21 @@ std::string Attribute(const std::string& dom, const std::string& name) {
   return end == std::string::npos ? "" : Decode(dom.substr(at, end - at));
 }
 
-}  // namespace
-
-PageWidth MeasurePageWidth(const std::string& chromium,
-                           const std::string& html_path, int width) {
-  PageWidth result;
+std::string PageAttributes(const std::string& chromium,
+                           const std::string& html_path,
+                           const std::string& script, int width,
+                           std::string* log) {
   std::ifstream in(html_path, std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   std::string html = ss.str();
   const size_t body_end = html.rfind("</body>");
   if (body_end == std::string::npos) {
-    result.log = "no </body> in " + html_path;
-    return result;
+    *log = "no </body> in " + html_path;
+    return "";
   }
-  html.insert(body_end, kMeasure);
+  html.insert(body_end,
+              "<script>\n(function () {\n" + script + "})();\n</script>\n");
   TempRoot dir;
   const std::string copy = dir.dir() + "/measured.html";
   std::ofstream(copy, std::ios::binary) << html;
@@ -224,11 +256,33 @@ PageWidth MeasurePageWidth(const std::string& chromium,
                              "--window-size=" + std::to_string(width) + ",900",
                              "--dump-dom", "file://" + copy});
   RunResult dom = Browser(chromium, flags);
-  result.log = dom.err;
-  const std::string scroll = Attribute(dom.out, "data-scroll-width");
-  if (dom.status != 0 || scroll.empty()) return result;
+  *log = dom.err;
+  return dom.status == 0 ? dom.out : "";
+}
+
+}  // namespace
+
+PageWidth MeasurePageWidth(const std::string& chromium,
+                           const std::string& html_path, int width) {
+  PageWidth result;
+  const std::string dom =
+      PageAttributes(chromium, html_path, kMeasure, width, &result.log);
+  const std::string scroll = Attribute(dom, "data-scroll-width");
+  if (scroll.empty()) return result;
   result.scroll_width = std::atoi(scroll.c_str());
-  result.widest = Attribute(dom.out, "data-widest");
+  result.widest = Attribute(dom, "data-widest");
+  return result;
+}
+
+TextOrder CheckTextOrder(const std::string& chromium,
+                         const std::string& html_path, int width) {
+  TextOrder result;
+  const std::string dom =
+      PageAttributes(chromium, html_path, kOrder, width, &result.log);
+  const std::string checked = Attribute(dom, "data-checked");
+  if (checked.empty()) return result;
+  result.checked = std::atoi(checked.c_str());
+  result.reversed = Attribute(dom, "data-reversed");
   return result;
 }
 

@@ -42,6 +42,20 @@ struct PageWidth {
 PageWidth MeasurePageWidth(const std::string& chromium,
                            const std::string& html_path, int width);
 
+// Whether the text around a name with a bidirectional control reads in
+// order: every text outside a <bdi> in an element holding such a control,
+// measured character by character in a window `width` pixels wide.
+// `checked` is the number of texts measured (-1 when the browser gave no
+// answer, with its log in `log`); `reversed` the first element whose text
+// runs right to left, "" when none does.
+struct TextOrder {
+  int checked = -1;
+  std::string reversed;
+  std::string log;
+};
+TextOrder CheckTextOrder(const std::string& chromium,
+                         const std::string& html_path, int width);
+
 }  // namespace velk::test
 
 #endif  // VELK_TESTS_TOOLS_HEADLESS_BROWSER_H_

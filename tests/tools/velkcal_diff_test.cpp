@@ -1,6 +1,8 @@
 // velkcal diff over pairs made from the example panel, each with one known
 // change, and over a file and a panel compared with themselves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -421,6 +423,14 @@ TEST_F(DiffFiles, ComparesTwoModesOfOneFile) {
   EXPECT_EQ(
       Run({"diff", "--panel", "demo", "--mode", "1", "--against", "5"}).status,
       2);
+  // Two files with --mode: the usage error says what --mode compares.
+  RunResult two = Run({"diff", kExampleGeneric, kExampleGeneric, "--mode", "1",
+                       "--against", "2"});
+  EXPECT_EQ(two.status, 2);
+  EXPECT_NE(two.err.find("compares two modes of one file: give one file (2 "
+                         "files given)"),
+            std::string::npos)
+      << two.err;
 }
 
 // plot with two trees draws the same mode of both, or their difference.
@@ -443,6 +453,196 @@ TEST_F(PanelDiffTest, PlotDrawsAModeAgainstTheOldTree) {
   EXPECT_NE(diff.out.find(">R (c0): largest +4025 at entry 40<"),
             std::string::npos);
   EXPECT_NE(diff.out.find(">G (c1): no difference<"), std::string::npos);
+
+  // A mode only one tree has: the failure names the tree without it.
+  ASSERT_EQ(
+      velk::test::RunProgram(VELKCAL_PATH,
+                             {"user", "save", "--root", after_.dir(), "--panel",
+                              "demo", "--mode", "2", "--name", "Only new"})
+          .status,
+      0);
+  for (bool new_first : {false, true}) {
+    const std::string& old_tree = new_first ? after_.dir() : root_.dir();
+    const std::string& new_tree = new_first ? root_.dir() : after_.dir();
+    RunResult lacking = velk::test::RunProgram(
+        VELKCAL_PATH, {"plot", "--root", old_tree, "--root", new_tree,
+                       "--panel", "demo", "--mode", "2001", "-o", "-"});
+    EXPECT_EQ(lacking.status, 1);
+    EXPECT_EQ(lacking.err, "velkcal: " + root_.dir() +
+                               ": panel \"demo\": no mode 2001 in its "
+                               "calibration files\n");
+  }
+}
+
+// A file that cannot be read in either tree is said, with why, and not
+// compared: two different broken files are not the same, nor is a file
+// this user may not read one whose modes were removed. It is trouble, as
+// an unreadable file is for two files. The colour modes come from the
+// generic and the factory file; an unreadable user file leaves them to be
+// compared.
+TEST_F(PanelDiffTest, AFileThatCannotBeReadIsNotComparedButSaid) {
+  constexpr int kUserId = 1000;
+  const bool root = ::geteuid() == 0;
+  // Another user must reach both trees.
+  ASSERT_EQ(::chmod(root_.dir().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(after_.dir().c_str(), 0755), 0);
+  // By host path: the trees' own helpers follow the platform root.
+  const std::string generic[2] = {root_.dir() + kExampleGeneric,
+                                  after_.dir() + kExampleGeneric};
+  const std::string user = after_.dir() + velk::test::kExampleUser;
+  auto cut = [](const std::string& file, size_t size) {
+    std::filesystem::resize_file(file, size);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    bool other_user;        // run as a user whom permission bits stop
+    const char* file;       // the file not compared
+    const char* reason[2];  // before, after; null when it can be read
+    const char* colour;     // the colour modes' part of the summary
+  };
+  const Case cases[] = {
+      {"cut short at different lengths",
+       [&] {
+         cut(generic[0], 3000);
+         cut(generic[1], 5000);
+       },
+       false,
+       "generic",
+       {"cannot be read: line 7: not well-formed XML",
+        "cannot be read: line 7: not well-formed XML"},
+       "colour modes not compared"},
+      {"over the size bound",
+       [&] {
+         cut(generic[0], 97u << 20);
+         cut(generic[1], 98u << 20);
+       },
+       false,
+       "generic",
+       {"cannot be read: larger than 96 MiB",
+        "cannot be read: larger than 96 MiB"},
+       "colour modes not compared"},
+      {"not readable by this user",
+       [&] { ASSERT_EQ(::chmod(generic[1].c_str(), 0), 0); },
+       true,
+       "generic",
+       {nullptr, "cannot be read: Permission denied"},
+       "colour modes not compared"},
+      {"user file not readable by this user",
+       [&] { ASSERT_EQ(::chmod(user.c_str(), 0), 0); },
+       true,
+       "user",
+       {nullptr, "cannot be read: Permission denied"},
+       "5 colour modes the same, 0 changed, 0 removed, 0 added"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    auto run = [&](std::vector<std::string> extra) {
+      std::vector<std::string> args = {"diff",   "--root",     root_.dir(),
+                                       "--root", after_.dir(), "--panel",
+                                       "demo"};
+      args.insert(args.end(), extra.begin(), extra.end());
+      return c.other_user && root ? velk::test::RunProgramAs(kUserId, kUserId,
+                                                             VELKCAL_PATH, args)
+                                  : velk::test::RunProgram(VELKCAL_PATH, args);
+    };
+    RunResult r = run({});
+    if (r.status == 125) GTEST_SKIP() << "cannot run as user " << kUserId;
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    const std::string out = "\n" + r.out;
+    const size_t at = out.find("\n" + std::string(c.file) + " file /");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at);
+    EXPECT_NE(line.find(": not compared: in "), std::string::npos) << line;
+    const std::string trees[2] = {root_.dir(), after_.dir()};
+    for (int i = 0; i < 2; ++i) {
+      const bool said = line.find("in " + trees[i] + ", cannot be read: ") !=
+                        std::string::npos;
+      EXPECT_EQ(said, c.reason[i] != nullptr) << line;
+      if (c.reason[i] != nullptr) {
+        EXPECT_NE(line.find("in " + trees[i] + ", " + c.reason[i]),
+                  std::string::npos)
+            << line;
+      }
+    }
+    for (const char* never : {": removed", ": added", "state read"}) {
+      EXPECT_EQ(r.out.find(never), std::string::npos) << never << "\n" << r.out;
+    }
+    EXPECT_NE(r.out.find(std::string(", merging off: ") + c.colour + "; " +
+                         c.file + " file: not compared\n"),
+              std::string::npos)
+        << r.out;
+
+    RunResult json = run({"--json"});
+    EXPECT_EQ(json.status, 2);
+    nlohmann::json doc = velk::test::ValidJson({"diff"}, json.out);
+    EXPECT_EQ(doc["same"], nullptr);
+    const bool colour = std::string(c.file) == "user";
+    EXPECT_EQ(doc["color_modes_compared"], colour);
+    EXPECT_EQ(doc["counts"].is_null(), !colour);
+    for (const nlohmann::json& f : doc["files"]) {
+      if (f["kind"] != c.file) {
+        EXPECT_EQ(f["same"], true) << f;
+        continue;
+      }
+      EXPECT_EQ(f["same"], nullptr);
+      EXPECT_EQ(f["counts"], nullptr);
+      EXPECT_EQ(f["not_compared"]["before"].is_null(), c.reason[0] == nullptr);
+      EXPECT_NE(f["not_compared"]["after"].get<std::string>(), "");
+    }
+    // Back to the example for the next case.
+    ASSERT_EQ(::chmod(generic[1].c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(user.c_str(), 0644), 0);
+    for (const std::string& file : generic) {
+      std::filesystem::copy_file(
+          VELK_EXAMPLE_DIR + std::string(kExampleGeneric), file,
+          std::filesystem::copy_options::overwrite_existing);
+    }
+  }
+  EXPECT_EQ(Diff({}).status, 0);
+}
+
+// A name may hold any character a reference gives: in the text outputs it
+// stays on its line and inside its quotes, escaped as a C string is, and
+// check says where the first control character is.
+TEST_F(PanelDiffTest, ANameStaysOnItsLineInsideItsQuotes) {
+  EditGeneric([](std::string* x) {
+    Replace(x, "Name=\"Game\"",
+            "Name=\"Ga&#10;me &quot;q&quot; \\ &#9;&#13;&#127;\"");
+  });
+  const std::string shown = "\"Ga\\nme \\\"q\\\" \\\\ \\t\\r\\x7F\"";
+  const std::string tree = after_.dir();
+  const std::string file = after_.dir() + kExampleGeneric;
+  const std::vector<std::vector<std::string>> runs = {
+      {"diff", "--root", root_.dir(), "--root", tree, "--panel", "demo"},
+      {"diff", VELK_EXAMPLE_DIR + std::string(kExampleGeneric), file},
+      {"diff", file, "--mode", "4", "--against", "1"},
+      {"modes", "--root", tree, "--panel", "demo"},
+      {"explain", "--root", tree, "--panel", "demo"},
+      {"dump", file},
+  };
+  for (const std::vector<std::string>& args : runs) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    RunResult r = velk::test::RunProgram(VELKCAL_PATH, args);
+    EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.rfind("me ", 0), std::string::npos) << line;
+      EXPECT_EQ(line.find_first_of("\t\r\x7F"), std::string::npos) << line;
+    }
+  }
+  RunResult check = velk::test::RunProgram(
+      VELKCAL_PATH, {"check", "--root", tree, "--panel", "demo"});
+  EXPECT_NE(check.out.find(
+                "\"Name\" has a control character at byte 2: shown as \\n"),
+            std::string::npos)
+      << check.out;
+  // The JSON keeps the name as it is, escaped by JSON's own rules.
+  nlohmann::json doc = velk::test::ValidJson(
+      {"dump"},
+      velk::test::RunProgram(VELKCAL_PATH, {"dump", "--json", file}).out);
+  EXPECT_EQ(doc["modes"][4]["name"], "Ga\nme \"q\" \\ \t\r\x7F");
 }
 
 TEST_F(PanelDiffTest, ATreeWithoutThePanelIsTrouble) {

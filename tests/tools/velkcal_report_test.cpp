@@ -127,8 +127,8 @@ TEST_F(ReportTest, StandsAloneAndSaysWhatChanged) {
     EXPECT_EQ(rest.compare(at, 26, "http://www.w3.org/2000/svg"), 0)
         << rest.substr(at, 60);
   }
-  EXPECT_NE(html.find("mode 4 &quot;Play&quot; -&gt; &quot;Game&quot;: "
-                      "renamed"),
+  EXPECT_NE(html.find("mode 4 &quot;<bdi>Play</bdi>&quot; -&gt; "
+                      "&quot;<bdi>Game</bdi>&quot;: renamed"),
             std::string::npos);
   EXPECT_NE(html.find("Merging off: 5 colour modes"), std::string::npos);
   EXPECT_NE(html.find("Merging on: 5 colour modes"), std::string::npos);
@@ -203,6 +203,30 @@ TEST_F(ReportTest, FitsAWindowOf1280Pixels) {
   }
 }
 
+// A name may hold a right-to-left override or another bidirectional
+// control: it keeps to its own name, and the text after it reads in order,
+// on the page and in the charts' headings.
+TEST_F(ReportTest, ANameWithABidiControlReordersNothingAfterIt) {
+  std::string xml = ReadGeneric();
+  SetWord(&xml, 4, 7, 43, 4095);  // mode 4 changed, so that it is charted
+  xml.replace(xml.find("Name=\"Game\""), 11, "Name=\"Ga\u202Eme\"");
+  xml.replace(xml.find("Name=\"Cinema\""), 13, "Name=\"Cin\u2067ema\"");
+  WriteGeneric(xml);
+  const std::string page = WriteReport("report_bidi.html");
+  const std::string html = ReadText(page);
+  EXPECT_NE(html.find("generic mode 4 &quot;<bdi>Play</bdi>&quot; -&gt; "
+                      "&quot;<bdi>Ga\u202Eme</bdi>&quot;: renamed"),
+            std::string::npos);
+  EXPECT_NE(html.find(">generic mode 4 &quot;Ga&lt;U+202E&gt;me&quot;"),
+            std::string::npos);
+  const std::string chromium = velk::test::FindChromium();
+  if (chromium.empty()) GTEST_SKIP() << "no chromium on PATH or VELK_CHROMIUM";
+  const velk::test::TextOrder order =
+      velk::test::CheckTextOrder(chromium, page, 1280);
+  ASSERT_GT(order.checked, 0) << order.log;
+  EXPECT_EQ(order.reversed, "");
+}
+
 // What a review needs first, and a way to every mode.
 TEST_F(ReportTest, SummarisesAndLinksEveryMode) {
   std::string xml = ReadGeneric();
@@ -212,31 +236,36 @@ TEST_F(ReportTest, SummarisesAndLinksEveryMode) {
       ReadText(WriteReport("report_review.html", {"--gamma", "2.2"}));
   const size_t summary = html.find("<h2 id=\"summary\">Summary</h2>");
   ASSERT_NE(summary, std::string::npos);
+  EXPECT_LT(summary, html.find("<nav>"));
   EXPECT_LT(summary, html.find("<h2 id=\"files\">"));
-  for (
-      const std::string& said : std::vector<std::string>{
-          "generic file: 0 errors, 3 warnings",
-          "merging off: 5 colour modes listed; 3 display modes dropped",
-          // Which colour modes were compared: a broken merge shows only
-          // merged.
-          "Changes since " + old_.dir() +
-              ", merging off: 4 colour modes the "
-              "same, 1 changed, 0 removed, 0 added; generic file: 4 modes the "
-              "same, "
-              "1 changed, 1 renamed, 0 removed, 0 added",
-          "<p>merging off: 4 colour modes the same, 1 changed",
-          // A rename names the new name too, as the diff does.
-          "href=\"#change-generic-4\">generic mode 4 &quot;Play&quot; -&gt; "
-          "&quot;Game&quot;: renamed",
-          "href=\"#change-generic-1\">generic mode 1 &quot;sRGB&quot;: changed",
-          // The old and new tables, overlaid and subtracted.
-          "generic mode 1 &quot;sRGB&quot;: new, with the old dashed",
-          "generic mode 1 &quot;sRGB&quot;: new minus old",
-          // And the colour mode it gives, as the service hands its tables over.
-          "&quot;standard&quot;, SDR: new, with the old dashed",
-          "&quot;standard&quot;, SDR: new minus old",
-          ">R (c0): largest +4025 at entry 40<",
-          ">reference: power law, exponent 2.2<"}) {
+  // A short contents is open.
+  EXPECT_EQ(html.find("<details>"), std::string::npos);
+  for (const std::string& said : std::vector<std::string>{
+           "generic file: 0 errors, 3 warnings",
+           "merging off: 5 colour modes listed; 3 display modes dropped",
+           // Which colour modes were compared: a broken merge shows only
+           // merged.
+           "Changes since " + old_.dir() +
+               ", merging off: 4 colour modes the "
+               "same, 1 changed, 0 removed, 0 added; generic file: 4 modes the "
+               "same, "
+               "1 changed, 1 renamed, 0 removed, 0 added",
+           "<p>merging off: 4 colour modes the same, 1 changed",
+           // A rename names the new name too, as the diff does.
+           "href=\"#change-generic-4\">generic mode 4 "
+           "&quot;<bdi>Play</bdi>&quot; "
+           "-&gt; &quot;<bdi>Game</bdi>&quot;: renamed",
+           "href=\"#change-generic-1\">generic mode 1 "
+           "&quot;<bdi>sRGB</bdi>&quot;: changed",
+           // The old and new tables, overlaid and subtracted.
+           "generic mode 1 &quot;sRGB&quot;: new, with the old dashed",
+           "generic mode 1 &quot;sRGB&quot;: new minus old",
+           // And the colour mode it gives, as the service hands its tables
+           // over.
+           "&quot;standard&quot;, SDR: new, with the old dashed",
+           "&quot;standard&quot;, SDR: new minus old",
+           ">R (c0): largest +4025 at entry 40<",
+           ">reference: power law, exponent 2.2<"}) {
     EXPECT_NE(html.find(said), std::string::npos) << said;
   }
   // The contents links every colour mode (five with merging off, five on)
@@ -255,6 +284,32 @@ TEST_F(ReportTest, SummarisesAndLinksEveryMode) {
   }
   EXPECT_EQ(colour, 10u);
   EXPECT_EQ(display, 9u);
+}
+
+// A panel of many modes: the summary still comes first, and each long list
+// of the contents is folded behind its count.
+TEST_F(ReportTest, ALongContentsIsFoldedAfterTheSummary) {
+  std::string xml = ReadGeneric();
+  std::string modes;
+  for (int id = 100; id < 160; ++id) {
+    modes += "<Mode ModeID=\"" + std::to_string(id) + "\" Name=\"Many " +
+             std::to_string(id) +
+             "\" NumOfFeatures=\"0\" DynamicRange=\"sdr\" "
+             "ColorGamut=\"srgb\" PictureQuality=\"standard\"></Mode>\n";
+  }
+  xml.insert(xml.find("</Disp_Modes>"), modes);
+  xml.replace(xml.find("NumModes=\"6\""), 12, "NumModes=\"66\"");
+  WriteGeneric(xml);
+  const std::string html = ReadText(WriteReport("report_long.html"));
+  const size_t summary = html.find("<h2 id=\"summary\">Summary</h2>");
+  ASSERT_NE(summary, std::string::npos);
+  const size_t nav = html.find("<nav>");
+  EXPECT_LT(summary, nav);
+  const std::string contents = html.substr(nav, html.find("</nav>") - nav);
+  EXPECT_NE(contents.find("<details><summary>69 display modes</summary>"),
+            std::string::npos)
+      << contents.substr(0, 2000);
+  EXPECT_NE(contents.find("href=\"#mode-generic-159\""), std::string::npos);
 }
 
 // The legend gives each channel's gain and exponent apart, and channels
@@ -303,8 +358,8 @@ TEST_F(ReportTest, AFileTheServiceSkipsIsAFindingOnThePage) {
 }
 
 // The old tree's files are not this panel's findings, but one it cannot
-// read shows on the page only as every mode added: it is said, named by
-// its tree.
+// read is said, named by its tree, and its changes are not shown as every
+// mode added.
 TEST_F(ReportTest, SaysWhichFileOfTheOldTreeItSkips) {
   old_.WriteFile(velk::test::kExampleGeneric,
                  "<Calib_Data>\n  <Disp_Modes NumModes=\"1\">\n");
@@ -316,6 +371,11 @@ TEST_F(ReportTest, SaysWhichFileOfTheOldTreeItSkips) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("velkcal: warning: " + said), std::string::npos)
       << r.err;
+  const std::string html = ReadText(page);
+  EXPECT_NE(
+      html.find("not compared: in " + old_.dir() + ", cannot be read: line 2"),
+      std::string::npos);
+  EXPECT_EQ(html.find(": added"), std::string::npos);
   RunResult json = Run({"report", "--panel", "demo", "--against", old_.dir(),
                         "--json", "-o", page});
   const auto doc = velk::test::ValidJson({"report"}, json.out);

@@ -8,6 +8,7 @@
 #include "tools/velkcal/model/asset_summary.h"
 #include "tools/velkcal/model/merge_rules.h"
 #include "tools/velkcal/model/scratch_file.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -21,7 +22,7 @@ constexpr uint32_t kDefaultGcEntries = 1024;
 std::string Describe(const PanelModel& model, const ModeFate& f) {
   const orv::ModeInfo& info = model.ModeOf(f).mode_info;
   return std::string(KindName(f.kind)) + " mode " +
-         std::to_string(info.mode_id) + " \"" + info.name + "\"";
+         std::to_string(info.mode_id) + " " + Quoted(info.name);
 }
 
 bool KnownGamut(const char* word) {
@@ -104,8 +105,8 @@ class Viewer {
              const ModeLines& lines) {
     const char* word = mode.mode_info.color_gamut;
     if (KnownGamut(word)) return;
-    std::string text = std::string("\"ColorGamut\" \"") + word +
-                       "\": the service knows only \"native\", \"srgb\" and "
+    std::string text = "\"ColorGamut\" " + Quoted(word) +
+                       ": the service knows only \"native\", \"srgb\" and "
                        "\"dcip3\" (in lower case) and makes this mode gamut "
                        "0, gamma 0";
     if (kind_ == FileKind::kGeneric || kind_ == FileKind::kFactory) {

@@ -13,6 +13,7 @@
 #include "tools/velkcal/model/file_read.h"
 #include "tools/velkcal/model/service_run.h"
 #include "tools/velkcal/support/json_out.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -140,8 +141,8 @@ int RunModeDiff(Session& session) {
     found[i]["kind"] = KindName(kind);
     found[i]["mode_id"] = ids[i];
     found[i]["name"] = modes[i]->mode_info.name;
-    titles[i] = "mode " + std::to_string(ids[i]) + " \"" +
-                modes[i]->mode_info.name + "\"";
+    titles[i] = "mode " + std::to_string(ids[i]) + " " +
+                Quoted(modes[i]->mode_info.name);
   }
   // The first is the one compared against: the text reads "B -> A" as
   // the file diff reads "old -> new".
@@ -204,12 +205,17 @@ int RunPanelDiff(Session& session) {
     doc["warnings"] = warnings;
     PrintJson(doc);
   } else {
-    std::string text = PanelDeltaText(delta, 0) + FileDeltasText(delta);
+    std::string text = ColourModesNotComparedText(delta) +
+                       PanelDeltaText(delta, 0) +
+                       FileDeltasText(delta, roots[0], roots[1]);
     text += PanelSubject(session.panel()) + " " + roots[0] + " -> " + roots[1] +
             ", merging " + (models[1].merging ? "on" : "off") + ": " +
             PanelDeltaCounts(delta) + "\n";
     std::fputs(text.c_str(), stdout);
   }
+  // A file that cannot be read is trouble, as it is for two files: what
+  // could not be compared must not pass for the same.
+  if (!delta.Compared()) return kExitTrouble;
   return delta.Same() ? kExitOk : kExitFinding;
 }
 
@@ -220,9 +226,13 @@ int RunDiff(Session& session) {
                      session.args().Value("against") != nullptr;
   if (modes) {
     if (files == 1 && roots <= 1) return RunModeDiff(session);
+    const std::string given = files > 1   ? std::to_string(files) + " files"
+                              : roots > 1 ? std::string("two trees")
+                                          : std::string("none");
     return UsageFailure(session,
                         "--mode A --against B compares two modes of one file: "
-                        "give the file");
+                        "give one file (" +
+                            given + " given)");
   }
   if (files == 2 && roots <= 1) return RunFileDiff(session);
   if (files == 0 && roots == 2) return RunPanelDiff(session);

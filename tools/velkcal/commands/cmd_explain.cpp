@@ -8,6 +8,7 @@
 #include "tools/velkcal/model/service_run.h"
 #include "tools/velkcal/render/fate_text.h"
 #include "tools/velkcal/render/model_json.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -15,7 +16,7 @@ namespace {
 
 std::string FateText(const PanelModel& model, const ModeFate& f) {
   std::string text =
-      "  mode " + std::to_string(f.mode_id) + " \"" + f.name + "\"\n";
+      "  mode " + std::to_string(f.mode_id) + " " + Quoted(f.name) + "\n";
   for (const std::string& line : MergeLines(model, f)) {
     text += "    " + line + "\n";
   }

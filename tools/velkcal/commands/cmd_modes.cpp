@@ -8,6 +8,7 @@
 #include "tools/velkcal/model/service_run.h"
 #include "tools/velkcal/render/fate_text.h"
 #include "tools/velkcal/render/model_json.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -18,13 +19,13 @@ namespace {
 std::string SourceText(const PanelModel& model, const ModeFate& fate) {
   const PanelFile& file = model.File(fate.kind);
   std::string text = std::string(KindName(fate.kind)) + " mode " +
-                     std::to_string(fate.mode_id) + " \"" + fate.name + "\" (" +
-                     file.path + ")";
+                     std::to_string(fate.mode_id) + " " + Quoted(fate.name) +
+                     " (" + file.path + ")";
   if (fate.merged_with) {
     const orv::ModeInfo& f =
         model.factory.modes[static_cast<size_t>(*fate.merged_with)]->mode_info;
-    text += ", merged with factory mode " + std::to_string(f.mode_id) + " \"" +
-            f.name + "\"";
+    text += ", merged with factory mode " + std::to_string(f.mode_id) + " " +
+            Quoted(f.name);
   }
   return text;
 }

@@ -72,12 +72,13 @@ int RunPlot(Session& session) {
   // With two trees the mode is the one of the second (new) tree, drawn
   // against the same mode of the first.
   if (other_tree) velk::platform::SetSysroot(HostRoot(roots[1]));
-  FoundMode found = FindPanelMode(session);
+  FoundMode found =
+      FindPanelMode(session, "mode", other_tree ? roots[1] : std::string());
   if (!found.mode) return found.exit_code;
   FoundMode against;
   if (other_tree) {
     session.RestoreRoot();
-    against = FindPanelMode(session);
+    against = FindPanelMode(session, "mode", roots[0]);
     if (!against.mode) return against.exit_code;
     options.against_title = against.Title() + " of " + roots[0];
   } else if (args.Value("against") != nullptr) {

@@ -18,6 +18,7 @@
 #include "tools/velkcal/render/mode_report.h"
 #include "tools/velkcal/support/files.h"
 #include "tools/velkcal/support/json_out.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -182,8 +183,8 @@ int RunList(Session& session) {
   text += "\n";
   for (int i = 0; i < count; ++i) {
     const orv::ModeInfo& m = list->modes[i];
-    text += "  mode " + std::to_string(m.mode_id) + " \"" + m.name +
-            "\": " + Word(m.dynamic_range) + ", " + Word(m.color_gamut) + ", " +
+    text += "  mode " + std::to_string(m.mode_id) + " " + Quoted(m.name) +
+            ": " + Word(m.dynamic_range) + ", " + Word(m.color_gamut) + ", " +
             Word(m.picture_quality) + ", " + IntentOriginText(m);
     if (has_default && m.mode_id == default_id) text += " (default)";
     text += "\n";
@@ -304,7 +305,7 @@ int RunRename(Session& session) {
   details["mode_id"] = id;
   details["name"] = a[1];
   return Report(session,
-                "renamed app mode " + a[0] + " to \"" + a[1] + "\" in " +
+                "renamed app mode " + a[0] + " to " + Quoted(a[1]) + " in " +
                     UserEditPath(session.panel()),
                 details, {});
 }
@@ -427,7 +428,7 @@ int SaveAsAppMode(Session& session, orv::DispMode* mode,
   details["name"] = name;
   details["default"] = info.is_default_mode;
   return Report(session,
-                "saved \"" + name + "\" as app mode " +
+                "saved " + Quoted(name) + " as app mode " +
                     std::to_string(info.mode_id) + " in " +
                     UserEditPath(session.panel()),
                 details, warnings);

@@ -1,6 +1,8 @@
 // Text and JSON of file comparisons.
 #include "tools/velkcal/diff/diff_render.h"
 
+#include "tools/velkcal/support/quoting.h"
+
 namespace velkcal {
 
 namespace {
@@ -34,9 +36,9 @@ std::string FeatureLine(const FeatureDelta& f) {
 
 std::string ModeHeading(const ModeDelta& d) {
   std::string line =
-      "mode " + std::to_string(d.mode_id) + " \"" +
-      (d.kind == DeltaKind::kAdded ? d.after_name : d.before_name) + "\"";
-  if (d.renamed()) line += " -> \"" + d.after_name + "\"";
+      "mode " + std::to_string(d.mode_id) + " " +
+      Quoted(d.kind == DeltaKind::kAdded ? d.after_name : d.before_name);
+  if (d.renamed()) line += " -> " + Quoted(d.after_name);
   return line + ": " + ModeChangeName(d);
 }
 

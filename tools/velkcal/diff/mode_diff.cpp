@@ -5,12 +5,11 @@
 
 #include "tools/velkcal/formats/gamma_table.h"
 #include "tools/velkcal/support/bytes.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
 namespace {
-
-std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
 std::string Flag(bool value) { return value ? "1" : "0"; }
 

@@ -5,6 +5,7 @@
 #include "tools/velkcal/model/asset_summary.h"
 #include "tools/velkcal/model/merge_rules.h"
 #include "tools/velkcal/render/fate_text.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -16,8 +17,8 @@ bool SameKey(const velk::ColorMode& a, const velk::ColorMode& b) {
 }
 
 std::string Title(FileKind kind, int id, const std::string& name) {
-  return std::string(KindName(kind)) + " mode " + std::to_string(id) + " \"" +
-         name + "\"";
+  return std::string(KindName(kind)) + " mode " + std::to_string(id) + " " +
+         Quoted(name);
 }
 
 // "generic mode 2 "Cinema", merged with factory mode 1001 "Factory DCI-P3"".
@@ -36,8 +37,8 @@ Origin OriginOf(const PanelModel& model, size_t color_index) {
     o.merged = true;
     o.merged_id = f.mode_id;
     o.merged_name = f.name;
-    o.text += ", merged with factory mode " + std::to_string(f.mode_id) +
-              " \"" + f.name + "\"";
+    o.text += ", merged with factory mode " + std::to_string(f.mode_id) + " " +
+              Quoted(f.name);
   }
   return o;
 }
@@ -281,26 +282,17 @@ Json AssetJson(const AssetDelta& d) {
   return j;
 }
 
-}  // namespace
-
-bool PanelDelta::Same() const {
-  if (!ColourModesSame()) return false;
-  for (const FileDeltas& f : files) {
-    if (!f.Same()) return false;
-  }
-  return true;
+// Why a file cannot be read, "" when it can or is not there.
+std::string ReadProblem(const PanelFile& file) {
+  if (file.state != FileState::kUnusable) return "";
+  return file.problem.empty() ? "the library gets no modes from it"
+                              : file.problem;
 }
 
-const orv::DispMode* ModeWithId(const PanelFile& file, int id) {
-  for (const auto& m : file.modes) {
-    if (m->mode_info.mode_id == id) return m.get();
-  }
-  return nullptr;
-}
-
-PanelDelta ComparePanelModels(const PanelModel& before,
-                              const PanelModel& after) {
-  PanelDelta panel;
+// The colour modes the service lists in the two trees, matched by key.
+void CompareColourModes(const PanelModel& before, const PanelModel& after,
+                        PanelDelta* delta) {
+  PanelDelta& panel = *delta;
   const size_t n = after.color_modes.size();
   std::vector<bool> matched(n, false);
   for (size_t i = 0; i < before.color_modes.size(); ++i) {
@@ -349,15 +341,56 @@ PanelDelta ComparePanelModels(const PanelModel& before,
     ++panel.added;
     panel.modes.push_back(d);
   }
+}
+
+}  // namespace
+
+bool PanelDelta::Compared() const {
+  if (!colour_modes_compared) return false;
+  for (const FileDeltas& f : files) {
+    if (!f.Compared()) return false;
+  }
+  return true;
+}
+
+bool PanelDelta::Same() const {
+  if (!ColourModesSame()) return false;
+  for (const FileDeltas& f : files) {
+    if (!f.Same()) return false;
+  }
+  return true;
+}
+
+const orv::DispMode* ModeWithId(const PanelFile& file, int id) {
+  for (const auto& m : file.modes) {
+    if (m->mode_info.mode_id == id) return m.get();
+  }
+  return nullptr;
+}
+
+PanelDelta ComparePanelModels(const PanelModel& before,
+                              const PanelModel& after) {
+  PanelDelta panel;
   for (FileKind kind :
        {FileKind::kGeneric, FileKind::kFactory, FileKind::kUser}) {
     const PanelFile& a = before.File(kind);
     const PanelFile& b = after.File(kind);
+    FileDeltas f;
+    f.kind = KindName(kind);
+    f.before_path = a.path;
+    f.after_path = b.path;
+    f.before_problem = ReadProblem(a);
+    f.after_problem = ReadProblem(b);
+    if (!f.Compared()) {
+      if (kind != FileKind::kUser) panel.colour_modes_compared = false;
+      panel.files.push_back(f);
+      continue;
+    }
     std::vector<const orv::DispMode*> x;
     std::vector<const orv::DispMode*> y;
     for (const auto& m : a.modes) x.push_back(m.get());
     for (const auto& m : b.modes) y.push_back(m.get());
-    FileDeltas f{KindName(kind), a.path, b.path, CompareModeLists(x, y), {}};
+    f.delta = CompareModeLists(x, y);
     if (a.default_mode != b.default_mode) {
       auto text = [](const std::optional<int>& id) {
         return id ? std::to_string(*id) : std::string("none");
@@ -371,6 +404,7 @@ PanelDelta ComparePanelModels(const PanelModel& before,
     }
     panel.files.push_back(f);
   }
+  if (panel.colour_modes_compared) CompareColourModes(before, after, &panel);
   return panel;
 }
 
@@ -422,7 +456,9 @@ std::string PanelDeltaText(const PanelDelta& delta, int indent) {
   return text;
 }
 
-std::string FileDeltasText(const PanelDelta& delta) {
+std::string FileDeltasText(const PanelDelta& delta,
+                           const std::string& before_tree,
+                           const std::string& after_tree) {
   std::string text;
   for (const FileDeltas& f : delta.files) {
     if (f.Same()) continue;
@@ -430,13 +466,44 @@ std::string FileDeltasText(const PanelDelta& delta) {
     if (!f.before_path.empty() && f.before_path != path) {
       path = f.before_path + " -> " + path;
     }
-    text += f.kind + " file" + (path.empty() ? "" : " " + path) + ":\n" +
-            ModeListDeltaText(f.delta, f.file_changes, 2);
+    text += f.kind + " file" + (path.empty() ? "" : " " + path) + ":";
+    if (f.Compared()) {
+      text += "\n" + ModeListDeltaText(f.delta, f.file_changes, 2);
+      continue;
+    }
+    text += " " + FileNotComparedText(f, before_tree, after_tree) + "\n";
   }
   return text;
 }
 
+std::string FileNotComparedText(const FileDeltas& f,
+                                const std::string& before_tree,
+                                const std::string& after_tree) {
+  std::string text = "not compared: ";
+  if (!f.before_problem.empty()) {
+    text += "in " + before_tree + ", cannot be read: " + f.before_problem +
+            (f.after_problem.empty() ? "" : "; ");
+  }
+  if (!f.after_problem.empty()) {
+    text += "in " + after_tree + ", cannot be read: " + f.after_problem;
+  }
+  return text;
+}
+
+std::string ColourModesNotComparedText(const PanelDelta& delta) {
+  if (delta.colour_modes_compared) return "";
+  std::string which;
+  for (const FileDeltas& f : delta.files) {
+    if (f.Compared() || f.kind == KindName(FileKind::kUser)) continue;
+    which += (which.empty() ? "the " : " and the ") + f.kind + " file";
+  }
+  return "colour modes: not compared: the service lists them from the "
+         "generic and the factory file, and " +
+         which + " cannot be read\n";
+}
+
 std::string FileDeltaCounts(const FileDeltas& f) {
+  if (!f.Compared()) return "not compared";
   const ModeListDelta& d = f.delta;
   std::string text =
       DeltaCounts(d.same, d.changed, d.renamed, d.removed, d.added, "mode");
@@ -450,11 +517,13 @@ std::string FileDeltaCounts(const FileDeltas& f) {
 }
 
 std::string PanelDeltaCounts(const PanelDelta& d) {
-  std::string text = std::to_string(d.same) + " colour mode" +
-                     (d.same == 1 ? "" : "s") + " the same, " +
-                     std::to_string(d.changed) + " changed, " +
-                     std::to_string(d.removed) + " removed, " +
-                     std::to_string(d.added) + " added";
+  std::string text = !d.colour_modes_compared
+                         ? std::string("colour modes not compared")
+                         : std::to_string(d.same) + " colour mode" +
+                               (d.same == 1 ? "" : "s") + " the same, " +
+                               std::to_string(d.changed) + " changed, " +
+                               std::to_string(d.removed) + " removed, " +
+                               std::to_string(d.added) + " added";
   for (const FileDeltas& f : d.files) {
     if (!f.Same()) text += "; " + f.kind + " file: " + FileDeltaCounts(f);
   }
@@ -463,13 +532,14 @@ std::string PanelDeltaCounts(const PanelDelta& d) {
 
 Json PanelDeltaJson(const PanelDelta& delta) {
   Json j;
-  j["same"] = delta.Same();
+  j["same"] = delta.Compared() ? Json(delta.Same()) : Json(nullptr);
+  j["color_modes_compared"] = delta.colour_modes_compared;
   Json counts;
   counts["same"] = delta.same;
   counts["changed"] = delta.changed;
   counts["removed"] = delta.removed;
   counts["added"] = delta.added;
-  j["counts"] = counts;
+  j["counts"] = delta.colour_modes_compared ? counts : Json(nullptr);
   Json modes = Json::array();
   for (const ColorModeDelta& d : delta.modes) {
     if (d.kind == DeltaKind::kSame) continue;
@@ -513,8 +583,18 @@ Json PanelDeltaJson(const PanelDelta& delta) {
     k["before_path"] =
         f.before_path.empty() ? Json(nullptr) : Json(f.before_path);
     k["after_path"] = f.after_path.empty() ? Json(nullptr) : Json(f.after_path);
-    k["same"] = f.Same();
-    k["counts"] = CountsJson(f.delta);
+    k["same"] = f.Compared() ? Json(f.Same()) : Json(nullptr);
+    if (f.Compared()) {
+      k["not_compared"] = nullptr;
+    } else {
+      Json why;
+      why["before"] =
+          f.before_problem.empty() ? Json(nullptr) : Json(f.before_problem);
+      why["after"] =
+          f.after_problem.empty() ? Json(nullptr) : Json(f.after_problem);
+      k["not_compared"] = why;
+    }
+    k["counts"] = f.Compared() ? CountsJson(f.delta) : Json(nullptr);
     k["file_changes"] = ChangesJson(f.file_changes);
     k["modes"] = ModeDeltasJson(f.delta);
     files.push_back(k);

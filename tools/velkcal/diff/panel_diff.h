@@ -68,9 +68,20 @@ struct FileDeltas {
   std::string kind;
   std::string before_path;
   std::string after_path;
+  // Why the file of either tree cannot be read, "" when it can (or is not
+  // there). A file that cannot be read is not compared: its modes would
+  // otherwise show as removed or added, and two different broken files as
+  // the same.
+  std::string before_problem;
+  std::string after_problem;
   ModeListDelta delta;
   std::vector<Change> file_changes;  // "DefaultMode"
-  bool Same() const { return delta.Same() && file_changes.empty(); }
+  bool Compared() const {
+    return before_problem.empty() && after_problem.empty();
+  }
+  bool Same() const {
+    return Compared() && delta.Same() && file_changes.empty();
+  }
 };
 
 struct PanelDelta {
@@ -81,7 +92,15 @@ struct PanelDelta {
   int added = 0;
   // All three files, the user file's app modes and default included.
   std::vector<FileDeltas> files;
-  bool ColourModesSame() const { return changed + removed + added == 0; }
+  // The colour modes come from the generic and the factory file: when
+  // either cannot be read in either tree they are not compared (and
+  // `modes` is empty).
+  bool colour_modes_compared = true;
+  bool ColourModesSame() const {
+    return colour_modes_compared && changed + removed + added == 0;
+  }
+  // Everything compared: no file of either tree that cannot be read.
+  bool Compared() const;
   bool Same() const;
 };
 
@@ -96,18 +115,37 @@ const orv::DispMode* ModeWithId(const PanelFile& file, int id);
 std::string PanelDeltaText(const PanelDelta& delta, int indent);
 
 // The lines of every file that is not the same: a heading
-// ("user file /data/...:"), then its modes and its own values.
-std::string FileDeltasText(const PanelDelta& delta);
+// ("user file /data/...:"), then its modes and its own values; for a file
+// not compared one line, with why, the trees named `before_tree` and
+// `after_tree` ("generic file /vendor/...: not compared: in old, cannot be
+// read: Permission denied").
+std::string FileDeltasText(const PanelDelta& delta,
+                           const std::string& before_tree,
+                           const std::string& after_tree);
+
+// "not compared: in old, cannot be read: Permission denied", for a file
+// not compared: each tree whose file cannot be read, with why.
+std::string FileNotComparedText(const FileDeltas& file,
+                                const std::string& before_tree,
+                                const std::string& after_tree);
+
+// The line said first when the colour modes were not compared, "" when
+// they were.
+std::string ColourModesNotComparedText(const PanelDelta& delta);
 
 // "4 colour modes the same, 1 changed, 0 removed, 0 added", then the
-// counts of each file that differs ("; user file: 1 mode the same, ...").
+// counts of each file that differs ("; user file: 1 mode the same, ...");
+// "colour modes not compared" and "generic file: not compared" for what
+// was not.
 std::string PanelDeltaCounts(const PanelDelta& delta);
 
 // "5 modes the same, 0 changed, ..." of one file, "default changed" when
 // its DefaultMode did.
 std::string FileDeltaCounts(const FileDeltas& file);
 
-// "same", the counts, the colour modes that are not the same and "files".
+// "same" (null when not everything was compared), the counts (null when
+// the colour modes were not compared), the colour modes that are not the
+// same and "files", each with "not_compared".
 Json PanelDeltaJson(const PanelDelta& delta);
 
 }  // namespace velkcal

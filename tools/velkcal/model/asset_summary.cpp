@@ -6,6 +6,7 @@
 #include "tools/velkcal/formats/gamma_table.h"
 #include "tools/velkcal/model/code_words.h"
 #include "tools/velkcal/support/bytes.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -74,12 +75,12 @@ AssetContents ReadAssetContents(const velk::HwConfigPayload& a) {
 }
 
 std::string ColorModeText(const velk::ColorMode& mode) {
-  std::string text = "gamut " + std::to_string(mode.gamut) + " (" +
-                     WordsText(GamutWords(mode.gamut)) + "), gamma " +
-                     std::to_string(mode.gamma) + " (" +
-                     WordsText(GammaWords(mode.gamma)) + "), intent " +
-                     std::to_string(mode.intent) + " \"" + mode.intent_name +
-                     "\", " + (IsHdr(mode) ? "HDR" : "SDR");
+  std::string text =
+      "gamut " + std::to_string(mode.gamut) + " (" +
+      WordsText(GamutWords(mode.gamut)) + "), gamma " +
+      std::to_string(mode.gamma) + " (" + WordsText(GammaWords(mode.gamma)) +
+      "), intent " + std::to_string(mode.intent) + " " +
+      Quoted(mode.intent_name) + ", " + (IsHdr(mode) ? "HDR" : "SDR");
   if (!mode.asset_names.empty()) {
     text += " [";
     for (size_t i = 0; i < mode.asset_names.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "service/velk_mode_parser.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -92,8 +93,8 @@ std::string IntentRule(const orv::ModeInfo& info) {
 std::string IntentOriginText(const orv::ModeInfo& info) {
   const velk::ColorMode mode = ConvertedWords(info);
   std::string text = "render intent " + std::to_string(info.render_intent) +
-                     " → intent " + std::to_string(mode.intent) + " \"" +
-                     mode.intent_name + "\"";
+                     " → intent " + std::to_string(mode.intent) + " " +
+                     Quoted(mode.intent_name);
   const std::string rule = IntentRule(info);
   if (rule != "RenderIntent + 1") text += " (" + rule + ")";
   return text;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "tools/velkcal/support/quoting.h"
+
 namespace velkcal {
 
 namespace {
@@ -151,8 +153,8 @@ std::string PairMergeProblem(const orv::DispMode& generic,
   if (std::strcmp(g.color_gamut, f.color_gamut) != 0) {
     // Worded without the factory mode's word, so that one rule covers every
     // factory mode of another gamut.
-    return std::string("the generic mode's colour gamut \"") + g.color_gamut +
-           "\" is not the factory mode's: a factory mode merges only into a "
+    return "the generic mode's colour gamut " + Quoted(g.color_gamut) +
+           " is not the factory mode's: a factory mode merges only into a "
            "generic mode with the same \"ColorGamut\" word";
   }
   return "";

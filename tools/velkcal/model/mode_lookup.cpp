@@ -5,14 +5,15 @@
 
 #include "tools/velkcal/formats/calibration/finding.h"
 #include "tools/velkcal/model/panel_files.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
 std::string FoundMode::Title() const {
   if (!mode) return "";
   return std::string(KindName(KindOf(type))) + " mode " +
-         std::to_string(mode->mode_info.mode_id) + " \"" +
-         mode->mode_info.name + "\"";
+         std::to_string(mode->mode_info.mode_id) + " " +
+         Quoted(mode->mode_info.name);
 }
 
 Json FoundMode::ToJson() const {
@@ -23,8 +24,10 @@ Json FoundMode::ToJson() const {
   return j;
 }
 
-FoundMode FindPanelMode(Session& session, const std::string& mode_option) {
+FoundMode FindPanelMode(Session& session, const std::string& mode_option,
+                        const std::string& tree) {
   FoundMode found;
+  const std::string in = tree.empty() ? "" : tree + ": ";
   const std::string* id_text = session.args().Value(mode_option);
   int id = 0;
   if (id_text == nullptr || !ParseInt(*id_text, &id)) {
@@ -66,12 +69,12 @@ FoundMode FindPanelMode(Session& session, const std::string& mode_option) {
     std::string problem =
         FileProblem(t, session.panel(), &session.logs(), &path);
     if (!problem.empty()) {
-      found.exit_code = Fail(path, problem);
+      found.exit_code = Fail(in + path, problem);
       return found;
     }
   }
   found.exit_code = Fail(
-      PanelSubject(session.panel()),
+      in + PanelSubject(session.panel()),
       "no mode " + *id_text + " in its " +
           (from != nullptr ? *from : std::string("calibration")) + " files");
   return found;

@@ -28,9 +28,11 @@ struct FoundMode {
 // The mode --mode (or `mode_option`) names, in the panel's files under the
 // library's current root. A --from of another word than generic, factory or
 // user is a usage error; a panel without the mode, or whose file cannot be
-// read, a finding.
+// read, a finding. With two trees, `tree` (the --root it is under) starts
+// the subject of that finding, so that it says which tree lacks the mode.
 FoundMode FindPanelMode(Session& session,
-                        const std::string& mode_option = "mode");
+                        const std::string& mode_option = "mode",
+                        const std::string& tree = "");
 
 }  // namespace velkcal
 

@@ -42,7 +42,8 @@ std::string TickLabel(double v, double span) {
 std::string Text(double x, double y, const std::string& anchor,
                  const std::string& text, const std::string& extra = "") {
   return "<text x=\"" + Num(x) + "\" y=\"" + Num(y) + "\" text-anchor=\"" +
-         anchor + "\"" + extra + ">" + XmlEscape(text) + "</text>\n";
+         anchor + "\"" + extra + ">" + XmlEscape(ShownBidiControls(text)) +
+         "</text>\n";
 }
 
 std::string Segment(double x1, double y1, double x2, double y2,

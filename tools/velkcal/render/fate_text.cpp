@@ -3,6 +3,7 @@
 
 #include "tools/velkcal/model/asset_summary.h"
 #include "tools/velkcal/model/code_words.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -17,7 +18,7 @@ std::string FactoryModes(const PanelModel& model,
   if (indexes.size() == 1) {
     const orv::ModeInfo& m =
         model.factory.modes[static_cast<size_t>(indexes[0])]->mode_info;
-    return "factory mode " + std::to_string(m.mode_id) + " \"" + m.name + "\"";
+    return "factory mode " + std::to_string(m.mode_id) + " " + Quoted(m.name);
   }
   std::string text = std::to_string(indexes.size()) + " factory modes (";
   for (size_t i = 0; i < indexes.size() && i < kNamedIds; ++i) {
@@ -33,7 +34,7 @@ std::string FactoryModes(const PanelModel& model,
 
 std::string FateTitle(const ModeFate& f) {
   return std::string(KindName(f.kind)) + " mode " + std::to_string(f.mode_id) +
-         " \"" + f.name + "\"";
+         " " + Quoted(f.name);
 }
 
 std::string IntentLine(const PanelModel& model, const ModeFate& f) {
@@ -47,7 +48,7 @@ std::vector<std::string> MergeLines(const PanelModel& model,
     const orv::ModeInfo& m =
         model.factory.modes[static_cast<size_t>(*f.merged_with)]->mode_info;
     lines.push_back("merged with factory mode " + std::to_string(m.mode_id) +
-                    " \"" + m.name + "\"");
+                    " " + Quoted(m.name));
     return lines;
   }
   if (!f.offered) return lines;
@@ -57,7 +58,7 @@ std::vector<std::string> MergeLines(const PanelModel& model,
     lines.push_back("  " + FactoryModes(model, g.factory_indexes) + ": " +
                     g.rule);
     if (!g.message.empty()) {
-      lines.push_back("    (the combiner says \"" + g.message + "\")");
+      lines.push_back("    (the combiner says " + Quoted(g.message) + ")");
     }
   }
   return lines;

@@ -9,6 +9,7 @@
 #include "tools/velkcal/model/asset_summary.h"
 #include "tools/velkcal/model/code_words.h"
 #include "tools/velkcal/support/bytes.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -16,8 +17,6 @@ namespace {
 
 constexpr size_t kMaxText = orv::kModeStringLength - 1;
 constexpr uint32_t kMaxReadableFeatures = 29;
-
-std::string Quoted(const char* text) { return std::string("\"") + text + "\""; }
 
 std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
 
@@ -269,8 +268,8 @@ class ModeReader {
       for (const char* k : keys) known = known || it.key() == k;
       if (!known) {
         return Fail(at + "/" + it.key(),
-                    "unknown member \"" + it.key() +
-                        "\": the description would not be saved as written");
+                    "unknown member " + Quoted(it.key()) +
+                        ": the description would not be saved as written");
       }
     }
     return true;
@@ -333,12 +332,12 @@ class ModeReader {
     }
     const std::string& text = m->get_ref<const std::string&>();
     if (text.size() > kMaxText || text.find('\0') != std::string::npos) {
-      return Fail(where, std::string("\"") + key +
-                             "\" must be at most 255 bytes without NUL");
+      return Fail(where,
+                  Quoted(key) + " must be at most 255 bytes without NUL");
     }
     if (!WriterKeeps(key, text)) {
-      return Fail(where, std::string("\"") + key + "\" \"" + text +
-                             "\" is a word the writer drops: the mode would "
+      return Fail(where, Quoted(key) + " " + Quoted(text) +
+                             " is a word the writer drops: the mode would "
                              "read back without it");
     }
     std::memcpy(out, text.c_str(), text.size() + 1);

@@ -40,6 +40,19 @@ section.mode { page-break-inside: avoid; }
 }
 )";
 
+// The end of the quoted string whose opening quote is at `open`, as
+// Quoted writes one (\" and \\ inside), or npos when it is not closed.
+size_t ClosingQuote(const std::string& text, size_t open) {
+  for (size_t i = open + 1; i < text.size(); ++i) {
+    if (text[i] == '\\') {
+      ++i;
+    } else if (text[i] == '"') {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
 std::string Class(const std::string& css_class) {
   return css_class.empty() ? "" : " class=\"" + XmlEscape(css_class) + "\"";
 }
@@ -47,10 +60,25 @@ std::string Class(const std::string& css_class) {
 std::string CellText(const Cell& c) {
   std::string cls = c.css_class;
   if (c.pre) cls += cls.empty() ? "pre" : " pre";
-  return "<td" + Class(cls) + ">" + XmlEscape(c.text) + "</td>";
+  return "<td" + Class(cls) + ">" + HtmlText(c.text) + "</td>";
 }
 
 }  // namespace
+
+std::string HtmlText(const std::string& text) {
+  std::string html;
+  size_t plain = 0;  // the start of the text not yet written
+  for (size_t open = text.find('"'); open != std::string::npos;) {
+    const size_t close = ClosingQuote(text, open);
+    if (close == std::string::npos) break;
+    html += XmlEscape(ShownBidiControls(text.substr(plain, open - plain))) +
+            "&quot;<bdi>" + XmlEscape(text.substr(open + 1, close - open - 1)) +
+            "</bdi>&quot;";
+    plain = close + 1;
+    open = text.find('"', plain);
+  }
+  return html + XmlEscape(ShownBidiControls(text.substr(plain)));
+}
 
 HtmlPage::HtmlPage(const std::string& title) : title_(title) {}
 
@@ -58,22 +86,22 @@ void HtmlPage::Heading(int level, const std::string& text,
                        const std::string& id) {
   const std::string h = "h" + std::to_string(level);
   body_ += "<" + h + (id.empty() ? "" : " id=\"" + XmlEscape(id) + "\"") + ">" +
-           XmlEscape(text) + "</" + h + ">\n";
+           HtmlText(text) + "</" + h + ">\n";
 }
 
 void HtmlPage::Paragraph(const std::string& text,
                          const std::string& css_class) {
-  body_ += "<p" + Class(css_class) + ">" + XmlEscape(text) + "</p>\n";
+  body_ += "<p" + Class(css_class) + ">" + HtmlText(text) + "</p>\n";
 }
 
 void HtmlPage::Preformatted(const std::string& text) {
-  body_ += "<pre>" + XmlEscape(text) + "</pre>\n";
+  body_ += "<pre>" + HtmlText(text) + "</pre>\n";
 }
 
 void HtmlPage::List(const std::vector<Cell>& items) {
   body_ += "<ul>\n";
   for (const Cell& i : items) {
-    body_ += "<li" + Class(i.css_class) + ">" + XmlEscape(i.text) + "</li>\n";
+    body_ += "<li" + Class(i.css_class) + ">" + HtmlText(i.text) + "</li>\n";
   }
   body_ += "</ul>\n";
 }
@@ -92,7 +120,7 @@ void HtmlPage::Table(const std::vector<std::string>& headers,
     body_ += "</colgroup>\n";
   }
   body_ += "<tr>";
-  for (const std::string& h : headers) body_ += "<th>" + XmlEscape(h) + "</th>";
+  for (const std::string& h : headers) body_ += "<th>" + HtmlText(h) + "</th>";
   body_ += "</tr>\n";
   for (size_t r = 0; r < rows.size(); ++r) {
     const std::vector<Cell>& row = rows[r];
@@ -117,7 +145,7 @@ void HtmlPage::EndSection() { body_ += "</section>\n"; }
 std::string HtmlPage::Finish() const {
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta "
          "charset=\"utf-8\">\n<title>" +
-         XmlEscape(title_) + "</title>\n<style>" + kStyle +
+         XmlEscape(ShownBidiControls(title_)) + "</title>\n<style>" + kStyle +
          "</style>\n</head>\n<body>\n" + body_ + "</body>\n</html>\n";
 }
 

@@ -9,6 +9,13 @@
 
 namespace velkcal {
 
+// Text as the page's markup: escaped, and each string in double quotes
+// (a name from a file, quoted as the text outputs quote it) isolated in a
+// <bdi>, so that a right-to-left override or other bidirectional control
+// in a name reorders nothing after it. Such a control outside quotes is
+// shown as "<U+202E>".
+std::string HtmlText(const std::string& text);
+
 // One cell of a table: text (escaped) with an optional class.
 struct Cell {
   std::string text;

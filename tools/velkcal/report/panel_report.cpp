@@ -13,6 +13,7 @@
 #include "tools/velkcal/render/mode_report.h"
 #include "tools/velkcal/report/html_page.h"
 #include "tools/velkcal/support/markup.h"
+#include "tools/velkcal/support/quoting.h"
 #include "tools/velkcal/support/session.h"
 #include "tools/velkcal/support/version.h"
 
@@ -47,7 +48,7 @@ std::string LinkItem(const Link& l) {
   return "<li" +
          (l.css_class.empty() ? std::string()
                               : " class=\"" + XmlEscape(l.css_class) + "\"") +
-         "><a href=\"#" + XmlEscape(l.id) + "\">" + XmlEscape(l.text) +
+         "><a href=\"#" + XmlEscape(l.id) + "\">" + HtmlText(l.text) +
          "</a></li>\n";
 }
 
@@ -82,7 +83,7 @@ class Anchors {
 
 std::string ModeTitle(const PanelFile& f, const orv::DispMode& m) {
   return std::string(KindName(f.kind)) + " mode " +
-         std::to_string(m.mode_info.mode_id) + " \"" + m.mode_info.name + "\"";
+         std::to_string(m.mode_info.mode_id) + " " + Quoted(m.mode_info.name);
 }
 
 const velk::GammaPostBlendConfig* TableAsset(
@@ -295,6 +296,10 @@ void Changes(const ReportInput& in, const Plan& plan, HtmlPage* page) {
   page->Heading(2, "Changes against " + in.against_root, "changes");
   page->Heading(3, "What the device offers differently");
   page->Paragraph(MergingWord(now) + ": " + PanelDeltaCounts(delta) + ".");
+  if (!delta.colour_modes_compared) {
+    std::string why = ColourModesNotComparedText(delta);
+    page->Paragraph(why.substr(0, why.size() - 1), "error");
+  }
   for (size_t i = 0; i < delta.modes.size(); ++i) {
     const ColorModeDelta& d = delta.modes[i];
     if (d.kind == DeltaKind::kSame) continue;
@@ -325,6 +330,11 @@ void Changes(const ReportInput& in, const Plan& plan, HtmlPage* page) {
   for (size_t i = 0; i < delta.files.size(); ++i) {
     const FileDeltas& f = delta.files[i];
     page->Heading(3, "The " + f.kind + " file");
+    if (!f.Compared()) {
+      page->Paragraph(FileNotComparedText(f, in.against_root, in.root),
+                      "error");
+      continue;
+    }
     const PanelFile& before = *FileAt(*in.against, static_cast<int>(i));
     const PanelFile& after = *FileAt(now, static_cast<int>(i));
     size_t k = 0;
@@ -408,6 +418,17 @@ void MakePlan(const ReportInput& in, Plan* plan) {
   }
 }
 
+// A list of the contents, folded away behind its count when it is long:
+// a thousand links would bury the sections after them.
+constexpr size_t kUnfoldedLinks = 50;
+
+std::string ContentsList(const std::vector<Link>& links,
+                         const std::string& noun) {
+  if (links.size() <= kUnfoldedLinks) return LinkList(links, "");
+  return "<details><summary>" + std::to_string(links.size()) + " " + noun +
+         "</summary>\n" + LinkList(links, "") + "</details>\n";
+}
+
 void Contents(const ReportInput& in, const Plan& plan, HtmlPage* page) {
   auto colour_links = [](const PanelModel& m,
                          const std::vector<std::string>& ids) {
@@ -426,17 +447,19 @@ void Contents(const ReportInput& in, const Plan& plan, HtmlPage* page) {
       "<li><a href=\"#files\">Files and findings</a></li>\n"
       "<li><a href=\"#colour-modes\">Colour modes</a>\n<ul>\n"
       "<li>merging off\n" +
-      LinkList(colour_links(*in.merging_off, plan.off_ids), "") +
+      ContentsList(colour_links(*in.merging_off, plan.off_ids),
+                   "colour modes") +
       "</li>\n<li>merging on\n" +
-      LinkList(colour_links(*in.merging_on, plan.on_ids), "") +
+      ContentsList(colour_links(*in.merging_on, plan.on_ids), "colour modes") +
       "</li>\n</ul></li>\n"
       "<li><a href=\"#explain\">What became of each display mode</a></li>\n"
       "<li><a href=\"#modes\">Display modes and their tables</a>\n" +
-      LinkList(plan.mode_links, "") + "</li>\n";
+      ContentsList(plan.mode_links, "display modes") + "</li>\n";
   if (plan.against) {
     html += "<li><a href=\"#changes\">Changes</a>\n" +
-            (plan.change_links.empty() ? std::string()
-                                       : LinkList(plan.change_links, "")) +
+            (plan.change_links.empty()
+                 ? std::string()
+                 : ContentsList(plan.change_links, "changes")) +
             "</li>\n";
   }
   page->Raw(html + "</ul></nav>\n");
@@ -518,8 +541,10 @@ std::string PanelReportHtml(const ReportInput& in) {
   page.Paragraph("Tree " + in.root + "; velkcal " + kToolVersion +
                      ", libvelk-mode-parser " + LibraryVersion() + gamma + ".",
                  "muted");
-  Contents(in, plan, &page);
+  // What a reviewer reads first, before the contents, however long those
+  // are.
   Summary(in, plan, &page);
+  Contents(in, plan, &page);
   Files(in, &page);
   page.Heading(2, "Colour modes as the service lists them", "colour-modes");
   ColourModes(*in.merging_off, "Merging off", plan.off_ids, &page);

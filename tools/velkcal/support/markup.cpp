@@ -1,6 +1,8 @@
 // Escaping for XML and HTML.
 #include "tools/velkcal/support/markup.h"
 
+#include <cstdio>
+
 namespace velkcal {
 
 size_t Utf8Length(const std::string& s, size_t i) {
@@ -55,6 +57,30 @@ std::string XmlEscape(const std::string& text) {
       }
     }
     ++i;
+  }
+  return out;
+}
+
+std::string ShownBidiControls(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    // All of them are three bytes: E2 80 8E/8F/AA-AE, E2 81 A6-A9.
+    if (static_cast<unsigned char>(text[i]) == 0xE2 && i + 2 < text.size()) {
+      const unsigned b = static_cast<unsigned char>(text[i + 1]);
+      const unsigned c = static_cast<unsigned char>(text[i + 2]);
+      const bool control =
+          (b == 0x80 && (c == 0x8E || c == 0x8F || (c >= 0xAA && c <= 0xAE))) ||
+          (b == 0x81 && c >= 0xA6 && c <= 0xA9);
+      if (control) {
+        char name[12];
+        std::snprintf(name, sizeof(name), "<U+%04X>",
+                      0x2000 + ((b & 0x3F) << 6) + (c & 0x3F));
+        out += name;
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
   }
   return out;
 }

@@ -17,6 +17,12 @@ size_t Utf8Length(const std::string& s, size_t i);
 // reader still takes the document.
 std::string XmlEscape(const std::string& text);
 
+// The text with each bidirectional control character (U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069) shown as "<U+202E>", for places that
+// cannot isolate a name (an SVG heading, a page title): a control there
+// would reorder the text after it.
+std::string ShownBidiControls(const std::string& text);
+
 }  // namespace velkcal
 
 #endif  // VELK_TOOLS_VELKCAL_SUPPORT_MARKUP_H_

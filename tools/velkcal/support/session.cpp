@@ -7,6 +7,7 @@
 #include "platform/fs.h"
 #include "tools/velkcal/support/files.h"
 #include "tools/velkcal/support/json_out.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -102,7 +103,7 @@ void PrintJsonError(const std::string& command, const std::string& subject,
 
 std::string PanelSubject(const std::string& panel) {
   return panel.empty() ? std::string("the panel-independent files")
-                       : "panel \"" + panel + "\"";
+                       : "panel " + Quoted(panel);
 }
 
 }  // namespace velkcal

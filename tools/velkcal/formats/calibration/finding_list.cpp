@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "tools/velkcal/support/quoting.h"
+
 namespace velkcal {
 
 namespace {
@@ -23,7 +25,7 @@ bool PlainDecimal(const std::string& s) {
 
 }  // namespace
 
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+std::string Quote(const std::string& s) { return Quoted(s); }
 
 Number ReadNumber(const tinyxml2::XMLElement* el, const char* name) {
   Number n;

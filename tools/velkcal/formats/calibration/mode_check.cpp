@@ -8,6 +8,7 @@
 #include "tools/velkcal/formats/calibration/format_limits.h"
 #include "tools/velkcal/formats/calibration/name_check.h"
 #include "tools/velkcal/formats/calibration/payload_check.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -65,6 +66,16 @@ void CheckText(const XMLElement* m, const char* name, FindingList* out) {
   if (len > kKeptTextLength) {
     out->Warning(a->GetLineNum(), Quote(name) + " has " + std::to_string(len) +
                                       " characters: the readers keep 255");
+  }
+  // A reference such as &#10; puts a control character in the text, which
+  // a terminal or a log would show as a line or a move of its own.
+  const std::string value = a->Value();
+  const size_t at = FirstControlByte(value);
+  if (at != std::string::npos) {
+    out->Warning(a->GetLineNum(), Quote(name) +
+                                      " has a control character at byte " +
+                                      std::to_string(at) + ": shown as " +
+                                      Escaped(value.substr(at, 1)));
   }
 }
 

@@ -21,8 +21,8 @@ void CheckNames(const tinyxml2::XMLElement* el, bool root, FindingList* out) {
       const std::string near = NearestName(name, names->attributes);
       if (near.empty()) {
         out->Warning(a->GetLineNum(), "unknown attribute " + Quote(name) +
-                                          " of \"" + el->Name() +
-                                          "\": the readers ignore it");
+                                          " of " + Quote(el->Name()) +
+                                          ": the readers ignore it");
         continue;
       }
       std::string text = "unknown attribute " + Quote(name) +
@@ -87,9 +87,9 @@ void CheckAroundRoot(const tinyxml2::XMLElement* root, FindingList* out) {
        n = n->NextSibling()) {
     if (n->ToElement() != nullptr) {
       out->Warning(n->GetLineNum(),
-                   "a second top-level element \"" +
-                       std::string(n->ToElement()->Name()) +
-                       "\": the readers ignore it, other XML tools reject the "
+                   "a second top-level element " +
+                       Quote(n->ToElement()->Name()) +
+                       ": the readers ignore it, other XML tools reject the "
                        "file");
       return;
     }

@@ -1,6 +1,8 @@
 // Reading and writing CSV tables.
 #include "tools/velkcal/formats/curves/csv_format.h"
 
+#include "tools/velkcal/support/quoting.h"
+
 namespace velkcal::curves {
 
 namespace {
@@ -50,9 +52,9 @@ bool ReadCsv(const std::vector<TextLine>& lines, uint32_t range,
         if (columns[k] >= 0) {
           return CurveFail(lines[0].number,
                            std::string("the header names two columns for ") +
-                               kWanted[k] + ": \"" +
-                               head[static_cast<size_t>(columns[k])] +
-                               "\" and \"" + head[f] + "\"",
+                               kWanted[k] + ": " +
+                               Quoted(head[static_cast<size_t>(columns[k])]) +
+                               " and " + Quoted(head[f]),
                            error);
         }
         columns[k] = static_cast<int>(f);
@@ -71,7 +73,7 @@ bool ReadCsv(const std::vector<TextLine>& lines, uint32_t range,
       if (Lowercase(name) == "index" || Lowercase(name) == "input") {
         stated = Lowercase(name) == "index" ? CurveScale::kRaw
                                             : CurveScale::kNormalised;
-        basis = "the header's first column \"" + name + "\"";
+        basis = "the header's first column " + Quoted(name);
       }
       first = 1;
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "tools/velkcal/formats/curves/curve_text.h"
+#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -105,7 +106,7 @@ std::string OtherTableWord(const CurveRows& rows, const CurveTarget& target,
     if (NamesOther(w.text, target.table, target.other)) {
       return at + (w.key == "#" ? "a comment" : w.key) + " names " +
              TableName(target.other) + ", not " + TableName(target.table) +
-             ": \"" + w.text + "\"";
+             ": " + Quoted(w.text);
     }
   }
   return "";

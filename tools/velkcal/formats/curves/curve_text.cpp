@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tools/velkcal/support/quoting.h"
+
 namespace velkcal::curves {
 
 std::string FixedText(double v) {
@@ -165,9 +167,9 @@ bool ParseNumber(const std::string& text, double* value) {
 
 std::string NumberFault(const std::string& text) {
   double value = 0;
-  return std::string(ParseAny(text, &value) ? "not a finite number: \""
-                                            : "not a number: \"") +
-         text + "\"";
+  return std::string(ParseAny(text, &value) ? "not a finite number: "
+                                            : "not a number: ") +
+         Quoted(text);
 }
 
 bool IsInteger(const std::string& text) {
