@@ -31,7 +31,8 @@ ctest_counts() {
   local log=$1
   awk '
     /tests passed, [0-9]+ tests? failed out of [0-9]+/ {
-      total += $NF; failed += $(NF - 4)
+      total += $NF
+      for (i = 2; i <= NF; i++) if ($i == "failed") failed += $(i - 2)
     }
     /^The following tests did not run:/ { listing = 1; next }
     listing && /\(Skipped\)$/ { skipped++ ; next }

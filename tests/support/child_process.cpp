@@ -59,4 +59,16 @@ std::string DropRoot() {
   return "";
 }
 
+std::string WhyOtherUserCannotRun(const std::string& program) {
+  if (::geteuid() != 0) return "";
+  ChildResult r = RunInChild([&program]() -> std::string {
+    const std::string dropped = DropRoot();
+    if (!dropped.empty()) return dropped;
+    return ::access(program.c_str(), X_OK) == 0 ? "" : "no access";
+  });
+  if (r.exited && r.text.empty()) return "";
+  return "user " + std::to_string(kOtherUser) + " cannot run " + program +
+         " (a directory above it is closed to other users)";
+}
+
 }  // namespace velk::test

@@ -33,6 +33,11 @@ constexpr gid_t kOtherGroup = 1000;
 // worked, else why not.
 std::string DropRoot();
 
+// Why kOtherUser cannot run `program` (a directory above it closed to other
+// users, as a checkout under /root is), or "" when it can or the process is
+// not root. Tests that run a program under that identity skip with it.
+std::string WhyOtherUserCannotRun(const std::string& program);
+
 }  // namespace velk::test
 
 #endif  // VELK_TESTS_SUPPORT_CHILD_PROCESS_H_

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/tools/example_tree.h"
 #include "tests/tools/velkcal_json.h"
 
@@ -483,6 +484,10 @@ TEST_F(PanelDiffTest, PlotDrawsAModeAgainstTheOldTree) {
 TEST_F(PanelDiffTest, AFileThatCannotBeReadIsNotComparedButSaid) {
   constexpr int kUserId = 1000;
   const bool root = ::geteuid() == 0;
+  // Where another user cannot run velkcal (a checkout closed to others), the
+  // cases that need one are left out, and said at the end.
+  const std::string cannot = velk::test::WhyOtherUserCannotRun(VELKCAL_PATH);
+  bool left_out = false;
   // Another user must reach both trees.
   ASSERT_EQ(::chmod(root_.dir().c_str(), 0755), 0);
   ASSERT_EQ(::chmod(after_.dir().c_str(), 0755), 0);
@@ -537,6 +542,10 @@ TEST_F(PanelDiffTest, AFileThatCannotBeReadIsNotComparedButSaid) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.other_user && root && !cannot.empty()) {
+      left_out = true;
+      continue;
+    }
     c.make();
     auto run = [&](std::vector<std::string> extra) {
       std::vector<std::string> args = {"diff",   "--root",     root_.dir(),
@@ -601,6 +610,7 @@ TEST_F(PanelDiffTest, AFileThatCannotBeReadIsNotComparedButSaid) {
     }
   }
   EXPECT_EQ(Diff({}).status, 0);
+  if (left_out) GTEST_SKIP() << "the unreadable-file cases: " << cannot;
 }
 
 // A name may hold any character a reference gives: in the text outputs it

@@ -722,6 +722,8 @@ TEST_F(VelkcalTest, UserCommandsSayAFifoOrSocketIsNoRegularFile) {
 // as a user other than root (whom permission bits do not stop). The real run
 // fails the same way.
 TEST_F(VelkcalTest, DryRunSaysWhenTheRealSaveCouldNotBeWritten) {
+  const std::string cannot = velk::test::WhyOtherUserCannotRun(VELKCAL_PATH);
+  if (!cannot.empty()) GTEST_SKIP() << cannot;
   constexpr int kUserId = 1000;
   const std::string file = Host(kUser);
   const std::string dir = std::filesystem::path(file).parent_path().string();
@@ -1958,6 +1960,8 @@ TEST_F(VelkcalTest, SaveSaysWhyTheUserFileCannotBeWritten) {
 // saves run as another user (permission bits do not stop root) and, for the
 // full disk, over a small tmpfs in a mount namespace of a child.
 TEST_F(VelkcalTest, SaveNamesTheCauseOfAFailure) {
+  const std::string cannot = velk::test::WhyOtherUserCannotRun(VELKCAL_PATH);
+  if (!cannot.empty()) GTEST_SKIP() << cannot;
   const std::string dir = Host("/data/vendor/display");
   const std::string user = Host(kUser);
   const std::string before = root_.ReadFile(kUser);
