@@ -77,7 +77,9 @@ enum class Use : uint8_t {
 
 // One "Feature" of a mode, in file order, as ReadFeatures meets it.
 struct FeatureRead {
-  enum Kind : uint8_t { kRead, kOutOfBounds, kNotAllocated };
+  // kReplaced: read, and its buffer freed when a later feature of its
+  // type in the mode was read, as placing that one would free it.
+  enum Kind : uint8_t { kRead, kReplaced, kOutOfBounds, kNotAllocated };
   Kind kind;
   uint32_t type;
   uint32_t size;
@@ -93,6 +95,9 @@ struct ModeRead {
   }
   DispMode mode;
   std::vector<FeatureRead> features;
+  // One past the index in `features` of the last one read of each type (0:
+  // none): a mode holds one payload per type, whatever the file repeats.
+  int last_of_type[schema::kMaxFeatureType + 1] = {};
 };
 
 // The mode reader's walk over a text fed in pieces. Feed returns false at
@@ -578,6 +583,14 @@ void ModeWalk::FeatureTagEnd(bool empty) {
     stopped_ = true;
     return;
   }
+  int& last = mode_->last_of_type[type_];
+  if (last > 0) {
+    FeatureRead& earlier = mode_->features[static_cast<size_t>(last - 1)];
+    delete earlier.feature;
+    earlier.feature = nullptr;
+    earlier.kind = FeatureRead::kReplaced;
+  }
+  last = static_cast<int>(mode_->features.size());
   allocated_ += size_;
   if (size_ == 0) return;
   out_ = read.feature->raw_data;
@@ -629,6 +642,9 @@ DispModes* ModeWalk::Build(FileType file_type) {
         case FeatureRead::kRead:
           PlaceFeature(kReadOp, &mode, f.feature, /*log_each=*/true);
           f.feature = nullptr;
+          break;
+        case FeatureRead::kReplaced:
+          LogFeatureRead(kReadOp, mode, f.type);
           break;
         case FeatureRead::kOutOfBounds:
           FeatureInBounds(kReadOp, f.type, f.size);

@@ -137,6 +137,11 @@ std::string Feature(const std::string& text, int size = 4,
          std::to_string(size) + "\"" + attrs + ">" + text + "</Feature>\n";
 }
 
+std::string Type3(const std::string& text) {
+  return "<Feature FeatureType=\"3\" DataSize=\"" +
+         std::to_string(text.size() / 2) + "\">" + text + "</Feature>";
+}
+
 std::string Disabled(const std::string& value, int type) {
   return "      <Feature FeatureType=\"" + std::to_string(type) +
          "\" Disable=\"" + value + "\" DataSize=\"1\">FF</Feature>\n";
@@ -164,6 +169,10 @@ std::vector<Case> Cases() {
   std::string many_large;
   for (int i = 0; i < 450; ++i)
     many_large += "<Feature FeatureType=\"3\" DataSize=\"122023\"/>";
+  // Each of a type replaces the one before: one payload of it is held.
+  std::string repeated_large;
+  for (int i = 0; i < 100; ++i)
+    repeated_large += "<Feature FeatureType=\"3\" DataSize=\"122023\"/>";
   std::string all_disable_words;
   const char* words[] = {"2",    " 1",    "1abc",  "0x1",   "true", "True",
                          "TRUE", "false", "False", "FALSE", "yes",  "",
@@ -302,6 +311,10 @@ std::vector<Case> Cases() {
       {"mode_not_a_child", File("<g>" + Mode(Feature("01")) + "</g>"),
        Expect::kStreamed},
       {"second_feature_replaces", File(Mode(Feature("01") + Feature("0203"))),
+       Expect::kStreamed},
+      {"repeats_of_a_type_interleaved",
+       File(Mode(Type3("01") + Feature("0203") + repeated_large +
+                 Type3("0405") + Feature("06"))),
        Expect::kStreamed},
       {"size_out_of_bound", File(Mode(Feature("01") + Feature("02", 122024))),
        Expect::kStreamed},
