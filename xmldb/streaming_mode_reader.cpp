@@ -40,6 +40,11 @@ constexpr size_t kMaxValue = 512;
 // the first-level cache.
 constexpr size_t kPartSize = 16 * 1024;
 
+// What the walk may hold beyond the bytes of the file (see set_budget): the
+// records of a few modes, so that a small file of a few modes is not
+// handed over for its records alone.
+constexpr unsigned long long kBudgetSlack = 16 * 1024;
+
 bool IsParserWhiteSpace(char c) { return tinyxml2::XMLUtil::IsWhiteSpace(c); }
 
 bool IsXmlSpace(char c) {
@@ -113,6 +118,12 @@ class ModeWalk {
   // when it makes none.
   DispModes* Build(FileType file_type);
   bool root_seen() const { return root_seen_; }
+  // The bytes of records and payloads the walk may hold before the file is
+  // known to load: about those of the file, which the document reader
+  // holds before it reads any record. A file that declares more than its
+  // text holds is handed over, so that one the tokenizer refuses at its end
+  // costs no more here than there.
+  void set_budget(unsigned long long bytes) { budget_ = bytes; }
 
  private:
   enum class State : uint8_t {
@@ -145,6 +156,7 @@ class ModeWalk {
   void ValueEnd();
   bool TagEnd(bool empty);
   void FeatureTagEnd(bool empty);
+  bool Spend(unsigned long long bytes);
   bool NameIs(const char* name) const {
     return name_length_ <= kMaxName && std::strcmp(name_, name) == 0;
   }
@@ -176,6 +188,9 @@ class ModeWalk {
   bool disable_ = false;
   unsigned long long declared_ = 0;   // the payload bytes ReadModes counts
   unsigned long long allocated_ = 0;  // those allocated here
+  unsigned long long budget_ = 0;     // see set_budget
+  unsigned long long spent_ = 0;      // of it, by records and payloads
+  bool over_budget_ = false;
   std::vector<std::unique_ptr<ModeRead>> modes_;
 
   // The payload being decoded: its buffer, the characters decoded so far,
@@ -442,7 +457,7 @@ void ModeWalk::NameEnd() {
     const int index = mode_elements_++;
     mode_counted_ = num_modes_ >= 0 && index < num_modes_;
     mode_ = nullptr;
-    if (mode_counted_ && !stopped_) {
+    if (mode_counted_ && !stopped_ && Spend(sizeof(ModeRead))) {
       modes_.emplace_back(new ModeRead());
       mode_ = modes_.back().get();
     }
@@ -540,6 +555,7 @@ bool ModeWalk::TagEnd(bool empty) {
     stopped_ = true;  // ReadModes fails at this mode
   }
   if (role_ == Role::kFeature) FeatureTagEnd(empty);
+  if (over_budget_) return false;
   state_ = out_ != nullptr ? State::kPayload : State::kContent;
   if (empty) {
     if (role_ == Role::kMode) {
@@ -573,6 +589,8 @@ void ModeWalk::FeatureTagEnd(bool empty) {
     // nothing more is allocated.
     stopped_ = true;
     return;
+  } else if (!Spend(size_)) {
+    return;
   } else {
     read.feature = NewFeature(type_, size_, disable_, nullptr,
                               /*decode=*/false);
@@ -598,6 +616,15 @@ void ModeWalk::FeatureTagEnd(bool empty) {
   text_ = false;
   pair_ = '\0';
   if (empty) EndPayload();
+}
+
+bool ModeWalk::Spend(unsigned long long bytes) {
+  if (bytes > budget_ - spent_) {
+    over_budget_ = true;
+    return false;
+  }
+  spent_ += bytes;
+  return true;
 }
 
 DispModes* ModeWalk::Build(FileType file_type) {
@@ -682,6 +709,7 @@ Verdict StreamFileOnce(const char* path, ModeWalk* walk, const char** reason) {
   if (!file.opened) return FromLoadResult(file.verdict);
   // An empty file is an empty document to the parser.
   if (file.size == 0) return Verdict::kMalformed;
+  walk->set_budget(static_cast<unsigned long long>(file.size) + kBudgetSlack);
   std::unique_ptr<char[]> piece(new (std::nothrow) char[kPieceSize]);
   if (piece == nullptr) return Verdict::kUnreadable;
   MarkupTokenizer tokenizer;
