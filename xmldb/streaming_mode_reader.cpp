@@ -80,29 +80,28 @@ enum class Use : uint8_t {
   kDisable,
 };
 
-// One "Feature" of a mode, in file order, as ReadFeatures meets it.
-struct FeatureRead {
-  // kReplaced: read, and its buffer freed when a later feature of its
-  // type in the mode was read, as placing that one would free it.
-  enum Kind : uint8_t { kRead, kReplaced, kOutOfBounds, kNotAllocated };
-  Kind kind;
-  uint32_t type;
-  uint32_t size;
-  bool disable;
-  DispFeature* feature;  // kRead: owned here until placed
+// A "Feature" of a mode that ReadFeatures fails at.
+struct FeatureFailure {
+  enum Kind : uint8_t { kNone, kOutOfBounds, kNotAllocated };
+  Kind kind = kNone;
+  uint32_t type = 0;
+  uint32_t size = 0;
+  bool disable = false;
 };
 
 // One "Mode" within "NumModes": its attributes, read into a mode as
-// ReadModes reads them, and its features.
+// ReadModes reads them, and its features: the type of each read, in file
+// order, for the messages, and the last one read of each type, which is
+// all a mode keeps (placing a second feature of a type frees the first).
+// Its size stays one byte a feature whatever the file repeats.
 struct ModeRead {
   ~ModeRead() {
-    for (FeatureRead& f : features) delete f.feature;
+    for (DispFeature* f : last) delete f;
   }
   DispMode mode;
-  std::vector<FeatureRead> features;
-  // One past the index in `features` of the last one read of each type (0:
-  // none): a mode holds one payload per type, whatever the file repeats.
-  int last_of_type[schema::kMaxFeatureType + 1] = {};
+  std::vector<uint8_t> order;
+  DispFeature* last[schema::kMaxFeatureType + 1] = {};
+  FeatureFailure failure;  // after the features of `order`
 };
 
 // The mode reader's walk over a text fed in pieces. Feed returns false at
@@ -579,9 +578,10 @@ bool ModeWalk::TagEnd(bool empty) {
 void ModeWalk::FeatureTagEnd(bool empty) {
   if (size_ <= kMaxPayloadSize) declared_ += size_;
   if (mode_ == nullptr || stopped_) return;
-  FeatureRead read{FeatureRead::kRead, type_, size_, disable_, nullptr};
+  FeatureFailure failure{FeatureFailure::kNone, type_, size_, disable_};
+  DispFeature* feature = nullptr;
   if (!FeatureInBounds(kReadOp, type_, size_, /*log=*/false)) {
-    read.kind = FeatureRead::kOutOfBounds;
+    failure.kind = FeatureFailure::kOutOfBounds;
   } else if (ModeRecordBytes(num_modes_) + allocated_ + size_ >
              kMaxReadPayloadBytes) {
     // The whole count, with the records of the declared modes, is above
@@ -589,29 +589,23 @@ void ModeWalk::FeatureTagEnd(bool empty) {
     // nothing more is allocated.
     stopped_ = true;
     return;
-  } else if (!Spend(size_)) {
+  } else if (!Spend(size_ + 1)) {
     return;
   } else {
-    read.feature = NewFeature(type_, size_, disable_, nullptr,
-                              /*decode=*/false);
-    if (read.feature == nullptr) read.kind = FeatureRead::kNotAllocated;
+    feature = NewFeature(type_, size_, disable_, nullptr, /*decode=*/false);
+    if (feature == nullptr) failure.kind = FeatureFailure::kNotAllocated;
   }
-  mode_->features.push_back(read);
-  if (read.kind != FeatureRead::kRead) {
+  if (failure.kind != FeatureFailure::kNone) {
+    mode_->failure = failure;
     stopped_ = true;
     return;
   }
-  int& last = mode_->last_of_type[type_];
-  if (last > 0) {
-    FeatureRead& earlier = mode_->features[static_cast<size_t>(last - 1)];
-    delete earlier.feature;
-    earlier.feature = nullptr;
-    earlier.kind = FeatureRead::kReplaced;
-  }
-  last = static_cast<int>(mode_->features.size());
+  mode_->order.push_back(static_cast<uint8_t>(type_));
+  delete mode_->last[type_];
+  mode_->last[type_] = feature;
   allocated_ += size_;
   if (size_ == 0) return;
-  out_ = read.feature->raw_data;
+  out_ = feature->raw_data;
   nibbles_ = 0;
   text_ = false;
   pair_ = '\0';
@@ -664,22 +658,25 @@ DispModes* ModeWalk::Build(FileType file_type) {
                  static_cast<int>(mode.num_features), mode.mode_info.mode_id);
       return nullptr;
     }
-    for (FeatureRead& f : modes_[i]->features) {
-      switch (f.kind) {
-        case FeatureRead::kRead:
-          PlaceFeature(kReadOp, &mode, f.feature, /*log_each=*/true);
-          f.feature = nullptr;
-          break;
-        case FeatureRead::kReplaced:
-          LogFeatureRead(kReadOp, mode, f.type);
-          break;
-        case FeatureRead::kOutOfBounds:
-          FeatureInBounds(kReadOp, f.type, f.size);
-          return nullptr;
-        case FeatureRead::kNotAllocated:
-          LogFeatureNotAllocated(kReadOp, f.type, f.size, f.disable);
-          return nullptr;
-      }
+    ModeRead& read_mode = *modes_[i];
+    for (const uint8_t type : read_mode.order)
+      LogFeatureRead(kReadOp, mode, type);
+    const FeatureFailure& failure = read_mode.failure;
+    switch (failure.kind) {
+      case FeatureFailure::kNone:
+        break;
+      case FeatureFailure::kOutOfBounds:
+        FeatureInBounds(kReadOp, failure.type, failure.size);
+        return nullptr;
+      case FeatureFailure::kNotAllocated:
+        LogFeatureNotAllocated(kReadOp, failure.type, failure.size,
+                               failure.disable);
+        return nullptr;
+    }
+    for (DispFeature*& feature : read_mode.last) {
+      if (feature == nullptr) continue;
+      PlaceFeature(kReadOp, &mode, feature, /*log_each=*/false);
+      feature = nullptr;
     }
   }
   return modes.release();

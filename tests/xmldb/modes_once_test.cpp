@@ -173,6 +173,8 @@ std::vector<Case> Cases() {
   std::string repeated_large;
   for (int i = 0; i < 100; ++i)
     repeated_large += "<Feature FeatureType=\"3\" DataSize=\"122023\"/>";
+  std::string bare_features;
+  for (int i = 0; i < 2000; ++i) bare_features += "<Feature/>";
   std::string all_disable_words;
   const char* words[] = {"2",    " 1",    "1abc",  "0x1",   "true", "True",
                          "TRUE", "false", "False", "FALSE", "yes",  "",
@@ -322,6 +324,10 @@ std::vector<Case> Cases() {
        Replace(File(Mode(repeated_large)), "</Calib_Data>\n",
                "<!--" + std::string(20000, 'c') + "-->"),
        Expect::kHandedOver, File(Mode(Feature("03")))},
+      {"many_features_then_a_failing_one",
+       File(Mode(Type3("01") + bare_features + Type3("02") + Feature("0304") +
+                 Feature("05", 122024) + Feature("06"))),
+       Expect::kStreamed},
       {"size_out_of_bound", File(Mode(Feature("01") + Feature("02", 122024))),
        Expect::kStreamed},
       {"type_out_of_bound",
