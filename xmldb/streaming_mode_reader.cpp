@@ -719,18 +719,30 @@ Verdict StreamFileOnce(const char* path, ModeWalk* walk, const char** reason) {
     const ssize_t n = ReadAt(file.fd, piece.get(), want, done);
     // An error, or a file cut short since it was measured.
     if (n <= 0) return Verdict::kUnreadable;
+    const bool first_piece = done == 0;
     done += n;
-    // The tokenizer and the walk take each part of the piece in turn, so
-    // that the walk finds it in the first-level cache.
+    // The document reader's read checks the whole first piece before the
+    // parser allocates anything, so this one does too: a file refused in it
+    // costs no record here either. Later pieces go a part at a time through
+    // the tokenizer and then the walk, so that the walk finds each part in
+    // the first-level cache.
+    const auto check = [&](const char* begin, size_t size, bool last) {
+      MarkupFault fault = tokenizer.Feed(begin, size);
+      if (fault == MarkupFault::kNone && last && done == file.size)
+        fault = tokenizer.Finish();
+      return fault;
+    };
+    MarkupFault fault = MarkupFault::kNone;
+    if (first_piece) fault = check(piece.get(), static_cast<size_t>(n), true);
+    if (fault != MarkupFault::kNone)
+      return FromLoadResult(FaultResult(fault, reason));
     for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(kPartSize)) {
       const size_t part = n - at < static_cast<ssize_t>(kPartSize)
                               ? static_cast<size_t>(n - at)
                               : kPartSize;
       const char* begin = piece.get() + at;
-      MarkupFault fault = tokenizer.Feed(begin, part);
-      if (fault == MarkupFault::kNone && done == file.size &&
-          at + static_cast<ssize_t>(part) == n)
-        fault = tokenizer.Finish();
+      if (!first_piece)
+        fault = check(begin, part, at + static_cast<ssize_t>(part) == n);
       if (fault != MarkupFault::kNone)
         return FromLoadResult(FaultResult(fault, reason));
       // A walk that gives up hands the file over at once: the document

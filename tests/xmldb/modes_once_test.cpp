@@ -322,8 +322,14 @@ std::vector<Case> Cases() {
       // document reader, which holds none of them for a file it refuses.
       {"declared_beyond_text_then_cut_short",
        Replace(File(Mode(repeated_large)), "</Calib_Data>\n",
-               "<!--" + std::string(20000, 'c') + "-->"),
+               "<!--" + std::string(70000, 'c') + "-->"),
        Expect::kHandedOver, File(Mode(Feature("03")))},
+      // A file refused within its first piece is refused before the walk
+      // holds anything, as the document reader refuses it before parsing.
+      {"declared_beyond_text_refused_in_first_piece",
+       Replace(File(Mode(repeated_large)), "</Calib_Data>\n",
+               "<!--" + std::string(20000, 'c') + "-->"),
+       Expect::kStreamed, File(Mode(Feature("03")))},
       {"many_features_then_a_failing_one",
        File(Mode(Type3("01") + bare_features + Type3("02") + Feature("0304") +
                  Feature("05", 122024) + Feature("06"))),
