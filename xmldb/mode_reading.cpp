@@ -178,15 +178,17 @@ void LogFeatureNotAllocated(const char* op, uint32_t type, uint32_t size,
              static_cast<int>(type), static_cast<int>(size), disable ? 1 : 0);
 }
 
+void LogFeatureRead(const char* op, const DispMode& mode, uint32_t type) {
+  DB_LOGI_AS(op, "Mode(%d): feature(%d) is successfully read",
+             mode.mode_info.mode_id, static_cast<int>(type));
+}
+
 void PlaceFeature(const char* op, DispMode* mode, DispFeature* feature,
                   bool log_each) {
   const uint32_t type = feature->feature_type;
   delete mode->features[type];
   mode->features[type] = feature;
-  if (log_each) {
-    DB_LOGI_AS(op, "Mode(%d): feature(%d) is successfully read",
-               mode->mode_info.mode_id, static_cast<int>(type));
-  }
+  if (log_each) LogFeatureRead(op, *mode, type);
 }
 
 }  // namespace orv

@@ -52,6 +52,10 @@ bool FeatureInBounds(const char* op, uint32_t type, uint32_t size,
 void LogFeatureNotAllocated(const char* op, uint32_t type, uint32_t size,
                             bool disable);
 
+// The information message of operation `op` for a feature of `type` read
+// into `mode`.
+void LogFeatureRead(const char* op, const DispMode& mode, uint32_t type);
+
 // Puts `feature` into its slot of `mode`, freeing the one there before (a
 // second feature of one type replaces the first), with the information
 // message of operation `op` when `log_each` is set.

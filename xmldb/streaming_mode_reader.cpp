@@ -40,6 +40,11 @@ constexpr size_t kMaxValue = 512;
 // the first-level cache.
 constexpr size_t kPartSize = 16 * 1024;
 
+// What the walk may hold beyond the bytes of the file (see set_budget): the
+// records of a few modes, so that a small file of a few modes is not
+// handed over for its records alone.
+constexpr unsigned long long kBudgetSlack = 16 * 1024;
+
 bool IsParserWhiteSpace(char c) { return tinyxml2::XMLUtil::IsWhiteSpace(c); }
 
 bool IsXmlSpace(char c) {
@@ -75,24 +80,28 @@ enum class Use : uint8_t {
   kDisable,
 };
 
-// One "Feature" of a mode, in file order, as ReadFeatures meets it.
-struct FeatureRead {
-  enum Kind : uint8_t { kRead, kOutOfBounds, kNotAllocated };
-  Kind kind;
-  uint32_t type;
-  uint32_t size;
-  bool disable;
-  DispFeature* feature;  // kRead: owned here until placed
+// A "Feature" of a mode that ReadFeatures fails at.
+struct FeatureFailure {
+  enum Kind : uint8_t { kNone, kOutOfBounds, kNotAllocated };
+  Kind kind = kNone;
+  uint32_t type = 0;
+  uint32_t size = 0;
+  bool disable = false;
 };
 
 // One "Mode" within "NumModes": its attributes, read into a mode as
-// ReadModes reads them, and its features.
+// ReadModes reads them, and its features: the type of each read, in file
+// order, for the messages, and the last one read of each type, which is
+// all a mode keeps (placing a second feature of a type frees the first).
+// Its size stays one byte a feature whatever the file repeats.
 struct ModeRead {
   ~ModeRead() {
-    for (FeatureRead& f : features) delete f.feature;
+    for (DispFeature* f : last) delete f;
   }
   DispMode mode;
-  std::vector<FeatureRead> features;
+  std::vector<uint8_t> order;
+  DispFeature* last[schema::kMaxFeatureType + 1] = {};
+  FeatureFailure failure;  // after the features of `order`
 };
 
 // The mode reader's walk over a text fed in pieces. Feed returns false at
@@ -108,6 +117,12 @@ class ModeWalk {
   // when it makes none.
   DispModes* Build(FileType file_type);
   bool root_seen() const { return root_seen_; }
+  // The bytes of records and payloads the walk may hold before the file is
+  // known to load: about those of the file, which the document reader
+  // holds before it reads any record. A file that declares more than its
+  // text holds is handed over, so that one the tokenizer refuses at its end
+  // costs no more here than there.
+  void set_budget(unsigned long long bytes) { budget_ = bytes; }
 
  private:
   enum class State : uint8_t {
@@ -140,6 +155,7 @@ class ModeWalk {
   void ValueEnd();
   bool TagEnd(bool empty);
   void FeatureTagEnd(bool empty);
+  bool Spend(unsigned long long bytes);
   bool NameIs(const char* name) const {
     return name_length_ <= kMaxName && std::strcmp(name_, name) == 0;
   }
@@ -171,6 +187,9 @@ class ModeWalk {
   bool disable_ = false;
   unsigned long long declared_ = 0;   // the payload bytes ReadModes counts
   unsigned long long allocated_ = 0;  // those allocated here
+  unsigned long long budget_ = 0;     // see set_budget
+  unsigned long long spent_ = 0;      // of it, by records and payloads
+  bool over_budget_ = false;
   std::vector<std::unique_ptr<ModeRead>> modes_;
 
   // The payload being decoded: its buffer, the characters decoded so far,
@@ -437,7 +456,7 @@ void ModeWalk::NameEnd() {
     const int index = mode_elements_++;
     mode_counted_ = num_modes_ >= 0 && index < num_modes_;
     mode_ = nullptr;
-    if (mode_counted_ && !stopped_) {
+    if (mode_counted_ && !stopped_ && Spend(sizeof(ModeRead))) {
       modes_.emplace_back(new ModeRead());
       mode_ = modes_.back().get();
     }
@@ -535,6 +554,7 @@ bool ModeWalk::TagEnd(bool empty) {
     stopped_ = true;  // ReadModes fails at this mode
   }
   if (role_ == Role::kFeature) FeatureTagEnd(empty);
+  if (over_budget_) return false;
   state_ = out_ != nullptr ? State::kPayload : State::kContent;
   if (empty) {
     if (role_ == Role::kMode) {
@@ -558,9 +578,10 @@ bool ModeWalk::TagEnd(bool empty) {
 void ModeWalk::FeatureTagEnd(bool empty) {
   if (size_ <= kMaxPayloadSize) declared_ += size_;
   if (mode_ == nullptr || stopped_) return;
-  FeatureRead read{FeatureRead::kRead, type_, size_, disable_, nullptr};
+  FeatureFailure failure{FeatureFailure::kNone, type_, size_, disable_};
+  DispFeature* feature = nullptr;
   if (!FeatureInBounds(kReadOp, type_, size_, /*log=*/false)) {
-    read.kind = FeatureRead::kOutOfBounds;
+    failure.kind = FeatureFailure::kOutOfBounds;
   } else if (ModeRecordBytes(num_modes_) + allocated_ + size_ >
              kMaxReadPayloadBytes) {
     // The whole count, with the records of the declared modes, is above
@@ -568,23 +589,36 @@ void ModeWalk::FeatureTagEnd(bool empty) {
     // nothing more is allocated.
     stopped_ = true;
     return;
+  } else if (!Spend(size_ + 1)) {
+    return;
   } else {
-    read.feature = NewFeature(type_, size_, disable_, nullptr,
-                              /*decode=*/false);
-    if (read.feature == nullptr) read.kind = FeatureRead::kNotAllocated;
+    feature = NewFeature(type_, size_, disable_, nullptr, /*decode=*/false);
+    if (feature == nullptr) failure.kind = FeatureFailure::kNotAllocated;
   }
-  mode_->features.push_back(read);
-  if (read.kind != FeatureRead::kRead) {
+  if (failure.kind != FeatureFailure::kNone) {
+    mode_->failure = failure;
     stopped_ = true;
     return;
   }
+  mode_->order.push_back(static_cast<uint8_t>(type_));
+  delete mode_->last[type_];
+  mode_->last[type_] = feature;
   allocated_ += size_;
   if (size_ == 0) return;
-  out_ = read.feature->raw_data;
+  out_ = feature->raw_data;
   nibbles_ = 0;
   text_ = false;
   pair_ = '\0';
   if (empty) EndPayload();
+}
+
+bool ModeWalk::Spend(unsigned long long bytes) {
+  if (bytes > budget_ - spent_) {
+    over_budget_ = true;
+    return false;
+  }
+  spent_ += bytes;
+  return true;
 }
 
 DispModes* ModeWalk::Build(FileType file_type) {
@@ -624,19 +658,25 @@ DispModes* ModeWalk::Build(FileType file_type) {
                  static_cast<int>(mode.num_features), mode.mode_info.mode_id);
       return nullptr;
     }
-    for (FeatureRead& f : modes_[i]->features) {
-      switch (f.kind) {
-        case FeatureRead::kRead:
-          PlaceFeature(kReadOp, &mode, f.feature, /*log_each=*/true);
-          f.feature = nullptr;
-          break;
-        case FeatureRead::kOutOfBounds:
-          FeatureInBounds(kReadOp, f.type, f.size);
-          return nullptr;
-        case FeatureRead::kNotAllocated:
-          LogFeatureNotAllocated(kReadOp, f.type, f.size, f.disable);
-          return nullptr;
-      }
+    ModeRead& read_mode = *modes_[i];
+    for (const uint8_t type : read_mode.order)
+      LogFeatureRead(kReadOp, mode, type);
+    const FeatureFailure& failure = read_mode.failure;
+    switch (failure.kind) {
+      case FeatureFailure::kNone:
+        break;
+      case FeatureFailure::kOutOfBounds:
+        FeatureInBounds(kReadOp, failure.type, failure.size);
+        return nullptr;
+      case FeatureFailure::kNotAllocated:
+        LogFeatureNotAllocated(kReadOp, failure.type, failure.size,
+                               failure.disable);
+        return nullptr;
+    }
+    for (DispFeature*& feature : read_mode.last) {
+      if (feature == nullptr) continue;
+      PlaceFeature(kReadOp, &mode, feature, /*log_each=*/false);
+      feature = nullptr;
     }
   }
   return modes.release();
@@ -666,6 +706,7 @@ Verdict StreamFileOnce(const char* path, ModeWalk* walk, const char** reason) {
   if (!file.opened) return FromLoadResult(file.verdict);
   // An empty file is an empty document to the parser.
   if (file.size == 0) return Verdict::kMalformed;
+  walk->set_budget(static_cast<unsigned long long>(file.size) + kBudgetSlack);
   std::unique_ptr<char[]> piece(new (std::nothrow) char[kPieceSize]);
   if (piece == nullptr) return Verdict::kUnreadable;
   MarkupTokenizer tokenizer;
@@ -678,18 +719,30 @@ Verdict StreamFileOnce(const char* path, ModeWalk* walk, const char** reason) {
     const ssize_t n = ReadAt(file.fd, piece.get(), want, done);
     // An error, or a file cut short since it was measured.
     if (n <= 0) return Verdict::kUnreadable;
+    const bool first_piece = done == 0;
     done += n;
-    // The tokenizer and the walk take each part of the piece in turn, so
-    // that the walk finds it in the first-level cache.
+    // The document reader's read checks the whole first piece before the
+    // parser allocates anything, so this one does too: a file refused in it
+    // costs no record here either. Later pieces go a part at a time through
+    // the tokenizer and then the walk, so that the walk finds each part in
+    // the first-level cache.
+    const auto check = [&](const char* begin, size_t size, bool last) {
+      MarkupFault fault = tokenizer.Feed(begin, size);
+      if (fault == MarkupFault::kNone && last && done == file.size)
+        fault = tokenizer.Finish();
+      return fault;
+    };
+    MarkupFault fault = MarkupFault::kNone;
+    if (first_piece) fault = check(piece.get(), static_cast<size_t>(n), true);
+    if (fault != MarkupFault::kNone)
+      return FromLoadResult(FaultResult(fault, reason));
     for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(kPartSize)) {
       const size_t part = n - at < static_cast<ssize_t>(kPartSize)
                               ? static_cast<size_t>(n - at)
                               : kPartSize;
       const char* begin = piece.get() + at;
-      MarkupFault fault = tokenizer.Feed(begin, part);
-      if (fault == MarkupFault::kNone && done == file.size &&
-          at + static_cast<ssize_t>(part) == n)
-        fault = tokenizer.Finish();
+      if (!first_piece)
+        fault = check(begin, part, at + static_cast<ssize_t>(part) == n);
       if (fault != MarkupFault::kNone)
         return FromLoadResult(FaultResult(fault, reason));
       // A walk that gives up hands the file over at once: the document

@@ -137,6 +137,11 @@ std::string Feature(const std::string& text, int size = 4,
          std::to_string(size) + "\"" + attrs + ">" + text + "</Feature>\n";
 }
 
+std::string Type3(const std::string& text) {
+  return "<Feature FeatureType=\"3\" DataSize=\"" +
+         std::to_string(text.size() / 2) + "\">" + text + "</Feature>";
+}
+
 std::string Disabled(const std::string& value, int type) {
   return "      <Feature FeatureType=\"" + std::to_string(type) +
          "\" Disable=\"" + value + "\" DataSize=\"1\">FF</Feature>\n";
@@ -164,6 +169,12 @@ std::vector<Case> Cases() {
   std::string many_large;
   for (int i = 0; i < 450; ++i)
     many_large += "<Feature FeatureType=\"3\" DataSize=\"122023\"/>";
+  // Each of a type replaces the one before: one payload of it is held.
+  std::string repeated_large;
+  for (int i = 0; i < 100; ++i)
+    repeated_large += "<Feature FeatureType=\"3\" DataSize=\"122023\"/>";
+  std::string bare_features;
+  for (int i = 0; i < 2000; ++i) bare_features += "<Feature/>";
   std::string all_disable_words;
   const char* words[] = {"2",    " 1",    "1abc",  "0x1",   "true", "True",
                          "TRUE", "false", "False", "FALSE", "yes",  "",
@@ -303,6 +314,26 @@ std::vector<Case> Cases() {
        Expect::kStreamed},
       {"second_feature_replaces", File(Mode(Feature("01") + Feature("0203"))),
        Expect::kStreamed},
+      {"repeats_of_a_type_interleaved",
+       File(Mode(Type3("01") + Feature("0203") + repeated_large +
+                 Type3("0405") + Feature("06"))),
+       Expect::kHandedOver},
+      // Payloads declared beyond what the text holds are left to the
+      // document reader, which holds none of them for a file it refuses.
+      {"declared_beyond_text_then_cut_short",
+       Replace(File(Mode(repeated_large)), "</Calib_Data>\n",
+               "<!--" + std::string(70000, 'c') + "-->"),
+       Expect::kHandedOver, File(Mode(Feature("03")))},
+      // A file refused within its first piece is refused before the walk
+      // holds anything, as the document reader refuses it before parsing.
+      {"declared_beyond_text_refused_in_first_piece",
+       Replace(File(Mode(repeated_large)), "</Calib_Data>\n",
+               "<!--" + std::string(20000, 'c') + "-->"),
+       Expect::kStreamed, File(Mode(Feature("03")))},
+      {"many_features_then_a_failing_one",
+       File(Mode(Type3("01") + bare_features + Type3("02") + Feature("0304") +
+                 Feature("05", 122024) + Feature("06"))),
+       Expect::kStreamed},
       {"size_out_of_bound", File(Mode(Feature("01") + Feature("02", 122024))),
        Expect::kStreamed},
       {"type_out_of_bound",
@@ -320,13 +351,13 @@ std::vector<Case> Cases() {
       {"default_feature_count",
        File(Replace(Mode(Feature("02")), "NumOfFeatures=\"3\"", "")),
        Expect::kStreamed},
-      {"payload_bound", File(Mode(many_large)), Expect::kStreamed},
-      {"mode_records_at_bound", File(empty_modes, fit), Expect::kStreamed},
+      {"payload_bound", File(Mode(many_large)), Expect::kHandedOver},
+      {"mode_records_at_bound", File(empty_modes, fit), Expect::kHandedOver},
       {"mode_records_past_bound",
        File(empty_modes + "<Mode NumOfFeatures=\"0\"/>", fit + 1),
-       Expect::kStreamed},
+       Expect::kHandedOver},
       {"payload_past_bound_with_its_record", File(Mode(large_but_record)),
-       Expect::kStreamed},
+       Expect::kHandedOver},
       {"nesting_90", File(Mode(Feature("01") + Nested(84, ""))),
        Expect::kStreamed},
       {"nesting_near_parser_bound", File(Mode(Feature("01") + Nested(90, ""))),
