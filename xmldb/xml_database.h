@@ -55,11 +55,13 @@ class VELK_EXPORT XmlDatabase {
   // A new database for `file_type` and `panel_name` (null or empty: the
   // panel-independent names) with its paths set, or null. The caller owns it.
   // A panel name containing '/' is refused (null and an error): it would
-  // place the files in other directories.
+  // place the files in other directories; so is one too long for its paths
+  // to fit their arrays (a cut path would name another panel's file).
   static XmlDatabase* Init(FileType file_type, const char* panel_name);
 
   // Fills file_paths_ for the file type and panel name; a path longer than
-  // 255 characters is cut. The name is used as given (Init checks it).
+  // 255 characters is cut (Init refuses the names that would make one).
+  // The name is used as given.
   void SetXmlFilePath(int file_type, const char* panel_name);
 
   // Makes sure a document is loaded for reading: 0 or -22. Paths 0 to 3 are
