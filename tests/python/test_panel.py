@@ -210,8 +210,8 @@ def test_a_link_out_of_the_root_is_not_followed(tree, tmp_path):
 
 
 def test_calls_from_threads_each_see_their_own_root(tree, tmp_path):
-    # Each call sets the library's root for itself and holds the GIL, so
-    # threads reading different trees do not see each other's.
+    # Each call sets the library's root for itself and holds the library's
+    # lock, so threads reading different trees do not see each other's.
     import shutil
     import threading
 

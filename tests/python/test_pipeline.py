@@ -10,7 +10,7 @@ import sys
 import numpy as np
 
 import velk
-from conftest import USER, Tree, child_env
+from conftest import USER, Tree
 
 NAME = "sRGB warm"
 
