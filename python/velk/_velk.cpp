@@ -33,6 +33,7 @@
 #include "tools/velkcal/formats/curves/curve_fit.h"
 #include "tools/velkcal/formats/gamma_table.h"
 #include "tools/velkcal/model/asset_summary.h"
+#include "tools/velkcal/model/curve_target.h"
 #include "tools/velkcal/model/file_read.h"
 #include "tools/velkcal/model/library_scope.h"
 #include "tools/velkcal/model/panel_files.h"
@@ -768,14 +769,8 @@ py::array_t<uint32_t> ReadCurves(const std::string& text, size_t entries,
   }
   // The checks of `velkcal curves import`: a curve it refuses is refused
   // here too, unless forced (then said as warnings).
-  const velkcal::TableKind other = velkcal::TableKindOf(
-      kind.type == velkcal::kFeatureIgc ? velkcal::kFeatureGc
-                                        : velkcal::kFeatureIgc);
-  const velkcal::CurveVerdict verdict =
-      velkcal::JudgeCurve(rows, {{kind.name, kind.type, kind.code_range},
-                                 code_range,
-                                 entries,
-                                 {other.name, other.type, other.code_range}});
+  const velkcal::CurveVerdict verdict = velkcal::JudgeCurve(
+      rows, velkcal::CurveTargetFor(kind, code_range, entries));
   if (!verdict.unknown_scale.empty()) Refuse("", verdict.unknown_scale);
   if (!verdict.faults.empty() && !force) {
     std::string why;

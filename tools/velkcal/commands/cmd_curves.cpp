@@ -13,6 +13,7 @@
 #include "tools/velkcal/formats/curves/curve_file.h"
 #include "tools/velkcal/formats/curves/curve_fit.h"
 #include "tools/velkcal/formats/gamma_table.h"
+#include "tools/velkcal/model/curve_target.h"
 #include "tools/velkcal/model/mode_lookup.h"
 #include "tools/velkcal/support/files.h"
 #include "tools/velkcal/support/json_out.h"
@@ -202,17 +203,12 @@ int RunExport(Session& session) {
 // The table a file is to replace, and the other one of its mode, for the
 // checks of the file.
 CurveTarget TargetOf(const TableOptions& options, const GammaTable& current) {
-  const TableKind other =
-      TableKindOf(options.kind.type == kFeatureIgc ? kFeatureGc : kFeatureIgc);
   uint32_t peak = 0;
   for (const std::vector<uint32_t>& channel : current.channels) {
     for (uint32_t v : channel) peak = std::max(peak, v);
   }
-  return {{options.kind.name, options.kind.type, options.kind.code_range},
-          options.code_range,
-          current.channels[0].size(),
-          {other.name, other.type, other.code_range},
-          peak};
+  return CurveTargetFor(options.kind, options.code_range,
+                        current.channels[0].size(), peak);
 }
 
 // The option that names the mode to copy: --mode, or its older name
