@@ -12,6 +12,7 @@
 #include "xmldb/database_load.h"
 #include "xmldb/db_log.h"
 #include "xmldb/hex_codec.h"
+#include "xmldb/load_bounds.h"
 #include "xmldb/markup_tokenizer.h"
 #include "xmldb/mode_reading.h"
 #include "xmldb/read_payload.h"
@@ -563,11 +564,8 @@ bool ModeWalk::TagEnd(bool empty) {
     }
     return true;
   }
-  // The parser counts its nesting its own way: near its bound (within a
-  // margin wider than the one level it counts above the elements), it
-  // decides.
-  constexpr size_t kNestingMargin = 8;
-  if (depth_ + 1 + kNestingMargin >=
+  // The parser counts its nesting its own way: near its bound, it decides.
+  if (depth_ + 1 + kParserNestingMargin >=
       static_cast<size_t>(TINYXML2_MAX_ELEMENT_DEPTH))
     return false;
   ++depth_;
