@@ -574,7 +574,7 @@ bool ModeWalk::TagEnd(bool empty) {
 }
 
 void ModeWalk::FeatureTagEnd(bool empty) {
-  if (size_ <= kMaxPayloadSize) declared_ += size_;
+  declared_ += FeatureSizePayload(size_);
   if (mode_ == nullptr || stopped_) return;
   FeatureFailure failure{FeatureFailure::kNone, type_, size_, disable_};
   DispFeature* feature = nullptr;
