@@ -621,41 +621,21 @@ bool ModeWalk::Spend(unsigned long long bytes) {
 
 DispModes* ModeWalk::Build(FileType file_type) {
   if (!list_seen_) return nullptr;
-  DB_LOGI_AS(kReadOp, "num_modes(%d), default_mode(%d) is successfully read",
-             num_modes_, default_mode_);
-  if (num_modes_ < 0 || num_modes_ - schema::kMaxNumModes > mode_elements_) {
-    DB_LOGE_AS(kReadOp, "Invalid number of modes: %d", num_modes_);
+  if (!ModeCountValid(kReadOp, num_modes_, default_mode_, mode_elements_))
     return nullptr;
-  }
   if (!ReadPayloadFits(kReadOp, ModeRecordBytes(num_modes_) + declared_))
     return nullptr;
-  std::unique_ptr<DispModes> modes;
-  try {
-    modes.reset(
-        DispModes::Init(ModeTypeOf(file_type), default_mode_, num_modes_));
-  } catch (const std::bad_alloc&) {
-    modes.reset();
-  }
-  if (modes == nullptr) {
-    DB_LOGE_AS(kReadOp, "modes_list allocation failed");
-    return nullptr;
-  }
+  std::unique_ptr<DispModes> modes(
+      NewModeList(kReadOp, file_type, default_mode_, num_modes_));
+  if (modes == nullptr) return nullptr;
   for (size_t i = 0; i < modes_.size(); ++i) {
     const DispMode& read = modes_[i]->mode;
     DispMode& mode = modes->modes[i];
     mode.mode_info = read.mode_info;
     mode.num_features = read.num_features;
     mode.user_feature = read.user_feature;
-    DB_LOGI_AS(
-        kReadOp,
-        "num_modes[%d] = (%d), mode_name[%d] = (%s) is successfully read",
-        static_cast<int>(i), mode.mode_info.mode_id, static_cast<int>(i),
-        mode.mode_info.name);
-    if (mode.num_features > schema::kMaxFeatureType) {
-      DB_LOGE_AS(kReadOp, "Invalid num of features: %d in mode:%d",
-                 static_cast<int>(mode.num_features), mode.mode_info.mode_id);
-      return nullptr;
-    }
+    LogModeRead(kReadOp, static_cast<int>(i), mode);
+    if (!FeatureCountInBounds(kReadOp, mode)) return nullptr;
     ModeRead& read_mode = *modes_[i];
     for (const uint8_t type : read_mode.order)
       LogFeatureRead(kReadOp, mode, type);
