@@ -48,10 +48,6 @@ constexpr unsigned long long kBudgetSlack = 16 * 1024;
 
 bool IsParserWhiteSpace(char c) { return tinyxml2::XMLUtil::IsWhiteSpace(c); }
 
-bool IsXmlSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 // The nibble of a payload character, as HexDecode reads it: the low
 // nibble of the byte of "0" and that character.
 uint8_t Nibble(char c) {
