@@ -35,6 +35,16 @@ constexpr int kMaxXmlNestingDepth = 1000;
 // when they reach the bound less this many levels.
 constexpr size_t kParserNestingLevelsAboveElements = 1;
 
+// A reader that follows the text itself rather than the parser leaves the
+// verdict to the parser once the elements open at once come within this
+// many levels of the parser's bound: a margin wider than the one level the
+// parser counts above the elements, so that near the bound, where the
+// parser's own way of counting decides, the reader never gives a verdict
+// of its own.
+constexpr size_t kParserNestingMargin = 8;
+static_assert(kParserNestingMargin > kParserNestingLevelsAboveElements,
+              "the margin must cover the parser's own count");
+
 // Most elements accepted in one file. The parser's nodes take several times
 // the text they come from (an element of a few bytes costs about a hundred),
 // so a file made of little else than tags could take many times its size in

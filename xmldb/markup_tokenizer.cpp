@@ -46,11 +46,6 @@ constexpr char kCdataOpener[] = "[CDATA[";
 constexpr size_t kCdataOpenerLength = sizeof(kCdataOpener) - 1;
 constexpr unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
 
-// White space as XML has it.
-bool IsXmlSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 // White space as the parser skips it: also vertical tab and form feed.
 bool IsParserSpace(char c) { return IsXmlSpace(c) || c == '\v' || c == '\f'; }
 

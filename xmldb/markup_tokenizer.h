@@ -44,6 +44,11 @@
 
 namespace orv {
 
+// White space as XML has it, between the parts of a tag.
+inline bool IsXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
 // Why a text is refused.
 enum class MarkupFault {
   kNone,

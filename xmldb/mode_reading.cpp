@@ -141,6 +141,41 @@ ModeType ModeTypeOf(FileType file_type) {
   return file_type == kFileTypeUser ? kModeTypeApp : kModeTypeFactory;
 }
 
+bool ModeCountValid(const char* op, int32_t num_modes, int32_t default_mode,
+                    int mode_elements) {
+  DB_LOGI_AS(op, "num_modes(%d), default_mode(%d) is successfully read",
+             num_modes, default_mode);
+  if (num_modes >= 0 && num_modes - schema::kMaxNumModes <= mode_elements)
+    return true;
+  DB_LOGE_AS(op, "Invalid number of modes: %d", num_modes);
+  return false;
+}
+
+DispModes* NewModeList(const char* op, FileType file_type, int32_t default_mode,
+                       int32_t num_modes) {
+  DispModes* modes = nullptr;
+  try {
+    modes = DispModes::Init(ModeTypeOf(file_type), default_mode, num_modes);
+  } catch (const std::bad_alloc&) {
+    modes = nullptr;
+  }
+  if (modes == nullptr) DB_LOGE_AS(op, "modes_list allocation failed");
+  return modes;
+}
+
+void LogModeRead(const char* op, int index, const DispMode& mode) {
+  DB_LOGI_AS(op,
+             "num_modes[%d] = (%d), mode_name[%d] = (%s) is successfully read",
+             index, mode.mode_info.mode_id, index, mode.mode_info.name);
+}
+
+bool FeatureCountInBounds(const char* op, const DispMode& mode) {
+  if (mode.num_features <= schema::kMaxFeatureType) return true;
+  DB_LOGE_AS(op, "Invalid num of features: %d in mode:%d",
+             static_cast<int>(mode.num_features), mode.mode_info.mode_id);
+  return false;
+}
+
 // DispFeature::Init with the payload left uninitialised until it is
 // decoded: Init zero-fills it, and the decoder then writes every byte again.
 DispFeature* NewFeature(uint32_t type, uint32_t size, bool disable,

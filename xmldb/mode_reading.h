@@ -37,6 +37,28 @@ void ReadModeAttribute(const char* name, const char* value, Reader reader,
 
 ModeType ModeTypeOf(FileType file_type);
 
+// Writes the information message of operation `op` for the declared
+// count and default of a mode list, and whether the count may be read: the
+// list is sized by it, so it must not ask for more than the file can fill
+// (modes beyond the `mode_elements` "Mode" elements are default ones, and a
+// file never needs more than kMaxNumModes of those). If not, writes the
+// error.
+bool ModeCountValid(const char* op, int32_t num_modes, int32_t default_mode,
+                    int mode_elements);
+
+// A new list of `num_modes` default modes for a file of `file_type`, or
+// null with the error of operation `op`.
+DispModes* NewModeList(const char* op, FileType file_type, int32_t default_mode,
+                       int32_t num_modes);
+
+// The information message of operation `op` for the attributes of mode
+// `index` of a list.
+void LogModeRead(const char* op, int index, const DispMode& mode);
+
+// Whether the declared number of features of `mode` may be read; if not,
+// writes the error of operation `op`.
+bool FeatureCountInBounds(const char* op, const DispMode& mode);
+
 // A new feature of `size` payload bytes decoded from `text` (zero where the
 // text does not reach them, all zero without a text), or null. With
 // `decode` unset the payload is left uninitialised for the caller to fill.

@@ -25,13 +25,16 @@ unsigned long long ModeRecordBytes(int32_t num_modes) {
   return static_cast<unsigned long long>(num_modes) * sizeof(DispMode);
 }
 
+unsigned long long FeatureSizePayload(uint32_t size) {
+  return size <= kMaxPayloadSize ? size : 0;
+}
+
 unsigned long long FeaturePayload(const tinyxml2::XMLElement* mode) {
   unsigned long long total = 0;
   for (const tinyxml2::XMLElement* f =
            mode->FirstChildElement(schema::kFeature);
        f != nullptr; f = f->NextSiblingElement(schema::kFeature)) {
-    const uint32_t size = schema::UintAttribute(f, schema::kDataSize, 0);
-    if (size <= kMaxPayloadSize) total += size;
+    total += FeatureSizePayload(schema::UintAttribute(f, schema::kDataSize, 0));
   }
   return total;
 }

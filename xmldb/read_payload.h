@@ -30,9 +30,13 @@ bool ReadPayloadFits(const char* op, unsigned long long total);
 // whole list adds them to its payloads before it checks the total.
 unsigned long long ModeRecordBytes(int32_t num_modes);
 
+// The payload bytes the readers allocate for one "Feature" of declared
+// "DataSize" `size`, with or without a text: the size, or 0 for one above
+// the largest payload, which the reader refuses.
+unsigned long long FeatureSizePayload(uint32_t size);
+
 // The payload bytes the readers allocate for the "Feature" children of the
-// "Mode" element `mode`: the declared size of each, with or without a text
-// (one above the largest payload is refused by the reader and counts 0).
+// "Mode" element `mode`: FeatureSizePayload of each.
 unsigned long long FeaturePayload(const tinyxml2::XMLElement* mode);
 
 // The payload bytes the LUT reader allocates for the "Lut" children of the

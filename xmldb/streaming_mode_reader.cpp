@@ -12,6 +12,7 @@
 #include "xmldb/database_load.h"
 #include "xmldb/db_log.h"
 #include "xmldb/hex_codec.h"
+#include "xmldb/load_bounds.h"
 #include "xmldb/markup_tokenizer.h"
 #include "xmldb/mode_reading.h"
 #include "xmldb/read_payload.h"
@@ -46,10 +47,6 @@ constexpr size_t kPartSize = 16 * 1024;
 constexpr unsigned long long kBudgetSlack = 16 * 1024;
 
 bool IsParserWhiteSpace(char c) { return tinyxml2::XMLUtil::IsWhiteSpace(c); }
-
-bool IsXmlSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 // The nibble of a payload character, as HexDecode reads it: the low
 // nibble of the byte of "0" and that character.
@@ -563,11 +560,8 @@ bool ModeWalk::TagEnd(bool empty) {
     }
     return true;
   }
-  // The parser counts its nesting its own way: near its bound (within a
-  // margin wider than the one level it counts above the elements), it
-  // decides.
-  constexpr size_t kNestingMargin = 8;
-  if (depth_ + 1 + kNestingMargin >=
+  // The parser counts its nesting its own way: near its bound, it decides.
+  if (depth_ + 1 + kParserNestingMargin >=
       static_cast<size_t>(TINYXML2_MAX_ELEMENT_DEPTH))
     return false;
   ++depth_;
@@ -576,7 +570,7 @@ bool ModeWalk::TagEnd(bool empty) {
 }
 
 void ModeWalk::FeatureTagEnd(bool empty) {
-  if (size_ <= kMaxPayloadSize) declared_ += size_;
+  declared_ += FeatureSizePayload(size_);
   if (mode_ == nullptr || stopped_) return;
   FeatureFailure failure{FeatureFailure::kNone, type_, size_, disable_};
   DispFeature* feature = nullptr;
@@ -623,41 +617,21 @@ bool ModeWalk::Spend(unsigned long long bytes) {
 
 DispModes* ModeWalk::Build(FileType file_type) {
   if (!list_seen_) return nullptr;
-  DB_LOGI_AS(kReadOp, "num_modes(%d), default_mode(%d) is successfully read",
-             num_modes_, default_mode_);
-  if (num_modes_ < 0 || num_modes_ - schema::kMaxNumModes > mode_elements_) {
-    DB_LOGE_AS(kReadOp, "Invalid number of modes: %d", num_modes_);
+  if (!ModeCountValid(kReadOp, num_modes_, default_mode_, mode_elements_))
     return nullptr;
-  }
   if (!ReadPayloadFits(kReadOp, ModeRecordBytes(num_modes_) + declared_))
     return nullptr;
-  std::unique_ptr<DispModes> modes;
-  try {
-    modes.reset(
-        DispModes::Init(ModeTypeOf(file_type), default_mode_, num_modes_));
-  } catch (const std::bad_alloc&) {
-    modes.reset();
-  }
-  if (modes == nullptr) {
-    DB_LOGE_AS(kReadOp, "modes_list allocation failed");
-    return nullptr;
-  }
+  std::unique_ptr<DispModes> modes(
+      NewModeList(kReadOp, file_type, default_mode_, num_modes_));
+  if (modes == nullptr) return nullptr;
   for (size_t i = 0; i < modes_.size(); ++i) {
     const DispMode& read = modes_[i]->mode;
     DispMode& mode = modes->modes[i];
     mode.mode_info = read.mode_info;
     mode.num_features = read.num_features;
     mode.user_feature = read.user_feature;
-    DB_LOGI_AS(
-        kReadOp,
-        "num_modes[%d] = (%d), mode_name[%d] = (%s) is successfully read",
-        static_cast<int>(i), mode.mode_info.mode_id, static_cast<int>(i),
-        mode.mode_info.name);
-    if (mode.num_features > schema::kMaxFeatureType) {
-      DB_LOGE_AS(kReadOp, "Invalid num of features: %d in mode:%d",
-                 static_cast<int>(mode.num_features), mode.mode_info.mode_id);
-      return nullptr;
-    }
+    LogModeRead(kReadOp, static_cast<int>(i), mode);
+    if (!FeatureCountInBounds(kReadOp, mode)) return nullptr;
     ModeRead& read_mode = *modes_[i];
     for (const uint8_t type : read_mode.order)
       LogFeatureRead(kReadOp, mode, type);

@@ -122,19 +122,12 @@ DispModes* XmlDatabase::ReadModes() {
   const int32_t num_modes = schema::IntAttribute(list, schema::kNumModes, 0);
   const int32_t default_mode =
       schema::IntAttribute(list, schema::kDefaultMode, 0);
-  DB_LOGI("num_modes(%d), default_mode(%d) is successfully read", num_modes,
-          default_mode);
-  // The list is sized by the declared count, so the count must not ask
-  // for more than the file can fill: modes beyond the "Mode" elements are
-  // default ones, and a file never needs more than 999 of those (every
-  // generic id). The elements themselves are bounded by the loader, so the
-  // list stays near the size of the file. (999 as a fixed bound refused
-  // the 1000 modes of ids 0 to 999 that a save writes.)
-  if (num_modes < 0 ||
-      num_modes - schema::kMaxNumModes > CountModeElements(list)) {
-    DB_LOGE("Invalid number of modes: %d", num_modes);
+  // The "Mode" elements are bounded by the loader, so the list stays near
+  // the size of the file. (999 as a fixed bound refused the 1000 modes of
+  // ids 0 to 999 that a save writes.)
+  if (!ModeCountValid(__func__, num_modes, default_mode,
+                      CountModeElements(list)))
     return nullptr;
-  }
   // Every payload the modes declare is allocated, and a record for every
   // mode the list declares, so their sum is bounded before anything is.
   unsigned long long payload = ModeRecordBytes(num_modes);
@@ -145,17 +138,9 @@ DispModes* XmlDatabase::ReadModes() {
     payload += FeaturePayload(e);
   }
   if (!ReadPayloadFits(__func__, payload)) return nullptr;
-  std::unique_ptr<DispModes> modes;
-  try {
-    modes.reset(
-        DispModes::Init(ModeTypeOf(file_type_), default_mode, num_modes));
-  } catch (const std::bad_alloc&) {
-    modes.reset();
-  }
-  if (modes == nullptr) {
-    DB_LOGE("modes_list allocation failed");
-    return nullptr;
-  }
+  std::unique_ptr<DispModes> modes(
+      NewModeList(__func__, file_type_, default_mode, num_modes));
+  if (modes == nullptr) return nullptr;
   int i = 0;
   for (const XMLElement* e = list->FirstChildElement(schema::kMode);
        e != nullptr && i < num_modes;
@@ -164,13 +149,8 @@ DispModes* XmlDatabase::ReadModes() {
     ReadModeAttributes(
         e, kReadAll,
         ModeTarget{&mode.mode_info, &mode.num_features, &mode.user_feature});
-    DB_LOGI("num_modes[%d] = (%d), mode_name[%d] = (%s) is successfully read",
-            i, mode.mode_info.mode_id, i, mode.mode_info.name);
-    if (mode.num_features > schema::kMaxFeatureType) {
-      DB_LOGE("Invalid num of features: %d in mode:%d",
-              static_cast<int>(mode.num_features), mode.mode_info.mode_id);
-      return nullptr;
-    }
+    LogModeRead(__func__, i, mode);
+    if (!FeatureCountInBounds(__func__, mode)) return nullptr;
     if (!ReadFeatures(__func__, e, &mode, /*log_each=*/true)) return nullptr;
   }
   return modes.release();
@@ -212,11 +192,7 @@ DispMode* XmlDatabase::GetMode(int mode_id) {
     ReadModeAttributes(
         element, kGetOne,
         ModeTarget{&mode->mode_info, &mode->num_features, &mode->user_feature});
-    if (mode->num_features > schema::kMaxFeatureType) {
-      DB_LOGE("Invalid num of features: %d in mode:%d",
-              static_cast<int>(mode->num_features), mode_id);
-      return nullptr;
-    }
+    if (!FeatureCountInBounds(__func__, *mode)) return nullptr;
     if (!ReadFeatures(__func__, element, mode.get(), /*log_each=*/false))
       return nullptr;
     // The mode's own LUT set, where the mode writer puts it.
