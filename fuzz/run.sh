@@ -8,8 +8,9 @@
 # Besides, in the same SECONDS, the run for slow inputs: the readers' and the
 # service's targets on inputs of up to 4 MiB, seeded with long texts of
 # repeated markup fragments (<target>-slow in what follows), where an input
-# that takes more than 5 s fails. Every target fails an input that makes a
-# read allocate beyond its budget (fuzz/allocation_budget.h).
+# that takes more than 5 s fails. Every target but hex_codec and init_readers
+# fails an input that makes a read allocate beyond its budget
+# (fuzz/allocation_budget.h).
 #
 # The corpora grow in build/fuzz/run/corpus/<target> and are kept between
 # runs; the seeds are written afresh each time to build/fuzz/run/seeds. An
