@@ -111,14 +111,14 @@ done
 status=0
 for i in "${!labels[@]}"; do
   label=${labels[$i]}
+  failed=0
   wait "${pids[$i]}" || failed=1
   found=$(find "$run/artifacts/$label" -type f -newer "$run/started")
-  if [ -n "${failed:-}" ] || [ -n "$found" ]; then
+  if [ "$failed" -eq 1 ] || [ -n "$found" ]; then
     echo "fuzz_$label FAILED: see $run/$label.log and $run/artifacts/$label/" >&2
     [ -z "$found" ] || printf '  %s\n' $found >&2
     status=1
   fi
-  unset failed
 done
 
 for label in "${labels[@]}"; do
