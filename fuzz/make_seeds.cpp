@@ -20,9 +20,8 @@
 // DIR/long: files of about a MiB, each a mode whose text, attribute value or
 //   content is one markup fragment repeated ("&#", "<a", "=\"", "<!--",
 //   "]]>", nodes of a few bytes, empty features of the largest size, a
-//   name), for
-//   the run that looks for inputs that cost time or memory out of
-//   proportion to their size.
+//   name), for the run that looks for inputs that cost time or memory out
+//   of proportion to their size.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
