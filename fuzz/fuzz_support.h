@@ -47,6 +47,18 @@ void WritePanelFiles(const uint8_t* data, size_t size);
 int ModeOps(velk::VelkKezInterface* service, velk::VelkKezOps op,
             const velk::ColorMode& mode, velk::HwConfigOutputParams* out);
 
+// GetProperty of `prop` into `out`, the payload's length that of *out: the
+// result.
+template <typename Record>
+int GetPropertyInto(velk::VelkKezInterface* service, velk::VelkKezProperty prop,
+                    Record* out) {
+  velk::VelkKezPayload payload;
+  payload.len = sizeof(*out);
+  payload.prop = prop;
+  payload.payload = out;
+  return service->GetProperty(&payload);
+}
+
 // Prints "check failed: <what>" and aborts, so that libFuzzer keeps the
 // input that led here.
 [[noreturn]] void Fail(const std::string& what);

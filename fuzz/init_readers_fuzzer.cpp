@@ -9,13 +9,11 @@
 // and every message of both log channels is recorded. The two runs must
 // give the same result, the same modes, the same bytes of every asset and
 // the same messages (the service's source lines and list addresses aside).
-#include <algorithm>
 #include <cctype>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -163,11 +161,8 @@ std::string InitThrough(orv::ModesOnceReader reader) {
     AddInt(&seen, "init", service->Init(""));
   }
   velk::ColorModeList list;
-  velk::VelkKezPayload get;
-  get.len = sizeof(list);
-  get.prop = velk::kModesList;
-  get.payload = &list;
-  AddInt(&seen, "list", service->GetProperty(&get));
+  AddInt(&seen, "list",
+         velk::fuzz::GetPropertyInto(service.get(), velk::kModesList, &list));
   for (const velk::ColorMode& mode : list.modes) {
     AddInt(&seen, "gamut", mode.gamut);
     AddInt(&seen, "gamma", mode.gamma);
@@ -181,11 +176,9 @@ std::string InitThrough(orv::ModesOnceReader reader) {
       AddAssets(&seen, out);
     }
     velk::HwConfigOutputParams dither;
-    velk::VelkKezPayload prop;
-    prop.len = sizeof(dither);
-    prop.prop = velk::kPbDitherHwConfig;
-    prop.payload = &dither;
-    AddInt(&seen, "dither", service->GetProperty(&prop));
+    AddInt(&seen, "dither",
+           velk::fuzz::GetPropertyInto(service.get(), velk::kPbDitherHwConfig,
+                                       &dither));
     AddAssets(&seen, dither);
   }
   AddInt(&seen, "deinit", service->DeInit());

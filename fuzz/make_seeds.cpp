@@ -20,9 +20,8 @@
 // DIR/long: files of about a MiB, each a mode whose text, attribute value or
 //   content is one markup fragment repeated ("&#", "<a", "=\"", "<!--",
 //   "]]>", nodes of a few bytes, empty features of the largest size, a
-//   name), for
-//   the run that looks for inputs that cost time or memory out of
-//   proportion to their size.
+//   name), for the run that looks for inputs that cost time or memory out
+//   of proportion to their size.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "examples/generator/calibration_generator.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/fs.h"
 #include "xmldb/xml_database.h"
 
@@ -439,9 +439,9 @@ int main(int argc, char** argv) {
   for (const auto& [name, content] : HandMade())
     Put(dir / "xml" / name, content);
 
-  // The service target splits its input at the marker into the generic and
-  // the factory file.
-  const std::string marker = "<!--factory-->";
+  // The service and init-readers targets split their input at the marker
+  // into the generic and the factory file.
+  const std::string marker = velk::fuzz::kFactoryMarker;
   Put(dir / "service" / "panel", generic_file + marker + factory_file);
   Put(dir / "service" / "generic_only", generic_file);
   Put(dir / "service" / "factory_only", marker + factory_file);

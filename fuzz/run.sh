@@ -8,8 +8,9 @@
 # Besides, in the same SECONDS, the run for slow inputs: the readers' and the
 # service's targets on inputs of up to 4 MiB, seeded with long texts of
 # repeated markup fragments (<target>-slow in what follows), where an input
-# that takes more than 5 s fails. Every target fails an input that makes a
-# read allocate beyond its budget (fuzz/allocation_budget.h).
+# that takes more than 5 s fails. Every target but hex_codec and init_readers
+# fails an input that makes a read allocate beyond its budget
+# (fuzz/allocation_budget.h).
 #
 # The corpora grow in build/fuzz/run/corpus/<target> and are kept between
 # runs; the seeds are written afresh each time to build/fuzz/run/seeds. An
@@ -110,14 +111,14 @@ done
 status=0
 for i in "${!labels[@]}"; do
   label=${labels[$i]}
+  failed=0
   wait "${pids[$i]}" || failed=1
   found=$(find "$run/artifacts/$label" -type f -newer "$run/started")
-  if [ -n "${failed:-}" ] || [ -n "$found" ]; then
+  if [ "$failed" -eq 1 ] || [ -n "$found" ]; then
     echo "fuzz_$label FAILED: see $run/$label.log and $run/artifacts/$label/" >&2
     [ -z "$found" ] || printf '  %s\n' $found >&2
     status=1
   fi
-  unset failed
 done
 
 for label in "${labels[@]}"; do

@@ -9,7 +9,6 @@
 // are resized and Init runs again over the same files. Each round, from
 // Init to the last request, stays within its allocation budget for the
 // input (fuzz/allocation_budget.h): it holds the two files' reads at once.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -68,11 +67,8 @@ void Exercise(velk::VelkKezInterface* service, size_t input_size) {
                                       2 * velk::fuzz::kReadConstantBytes);
   Check(service->Init("") == 0, "Init failed");
   velk::ColorModeList list;
-  velk::VelkKezPayload get;
-  get.len = sizeof(list);
-  get.prop = velk::kModesList;
-  get.payload = &list;
-  Check(service->GetProperty(&get) == 0, "GetModesList failed");
+  Check(velk::fuzz::GetPropertyInto(service, velk::kModesList, &list) == 0,
+        "GetModesList failed");
   for (const velk::ColorMode& mode : list.modes) {
     velk::HwConfigOutputParams hw;
     velk::HwConfigOutputParams sw;
@@ -83,11 +79,9 @@ void Exercise(velk::VelkKezInterface* service, size_t input_size) {
     for (const auto& a : hw.hw_assets) CheckAsset(a);
     for (const auto& a : sw.hw_assets) CheckAsset(a);
     velk::HwConfigOutputParams dither;
-    velk::VelkKezPayload prop;
-    prop.len = sizeof(dither);
-    prop.prop = velk::kPbDitherHwConfig;
-    prop.payload = &dither;
-    Check(service->GetProperty(&prop) == 0, "dither property failed");
+    Check(velk::fuzz::GetPropertyInto(service, velk::kPbDitherHwConfig,
+                                      &dither) == 0,
+          "dither property failed");
     for (const auto& a : dither.hw_assets) CheckAsset(a);
   }
 }

@@ -204,9 +204,7 @@ std::vector<CrashCase> Cases() {
   return cases;
 }
 
-std::string ReadHostFile(const std::string& host_path, bool* exists) {
-  struct stat st;
-  *exists = ::stat(host_path.c_str(), &st) == 0;
+std::string ReadHostFile(const std::string& host_path) {
   std::ifstream in(host_path, std::ios::binary);
   std::ostringstream ss;
   ss << in.rdbuf();
@@ -303,8 +301,7 @@ bool SomeFileHolds(const std::string& dir, const std::string& bytes) {
   std::error_code ec;
   for (const auto& e : stdfs::directory_iterator(dir, ec)) {
     if (!e.is_regular_file() || e.is_symlink()) continue;
-    bool exists = false;
-    if (ReadHostFile(e.path().string(), &exists) == bytes) return true;
+    if (ReadHostFile(e.path().string()) == bytes) return true;
   }
   return false;
 }

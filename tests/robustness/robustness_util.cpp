@@ -1,8 +1,5 @@
-// Helpers of the robustness tests.
+// What the robustness tests share.
 #include "tests/robustness/robustness_util.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>

@@ -1,10 +1,11 @@
-// Helpers of the robustness tests: small mode lists with known payloads (and,
-// from the support code, running a piece of a test in a child process).
+// What the robustness tests share: small mode lists with known payloads, a
+// panel's storages and old files, the names of file-layer calls and the
+// process's resident memory (and, from the support code, running a piece of
+// a test in a child process).
 #ifndef VELK_TESTS_ROBUSTNESS_ROBUSTNESS_UTIL_H_
 #define VELK_TESTS_ROBUSTNESS_ROBUSTNESS_UTIL_H_
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 

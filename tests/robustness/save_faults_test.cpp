@@ -78,6 +78,15 @@ struct SaveCase {
   friend void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 };
 
+// Whether `log` holds one of the errors of `c`.
+bool NamesOneOfItsErrors(const velk::test::CaptureDebugHandler& log,
+                         const SaveCase& c) {
+  for (const std::string& e : c.errors) {
+    if (log.Has('E', e)) return true;
+  }
+  return false;
+}
+
 const std::vector<std::string> kHostErrors = {
     "Host: Failed to open file for Edit.", "Host: Failed to save file."};
 const std::vector<std::string> kUserSaveErrors = {
@@ -163,9 +172,8 @@ class SaveFaultTest : public ::testing::TestWithParam<SaveCase> {
   void ExpectRefused(int rc, const velk::test::CaptureDebugHandler& log,
                      const std::string& what, const std::string* fresh) {
     EXPECT_EQ(rc, -22) << what;
-    bool named = false;
-    for (const std::string& e : GetParam().errors) named |= log.Has('E', e);
-    EXPECT_TRUE(named) << what << ": none of the storage's errors";
+    EXPECT_TRUE(NamesOneOfItsErrors(log, GetParam()))
+        << what << ": none of the storage's errors";
     const std::string now = root_.ReadFile(GetParam().file);
     EXPECT_TRUE(now == old_ || (fresh != nullptr && now == *fresh))
         << what << ": the file is neither the old one nor the new one";
@@ -282,9 +290,8 @@ TEST_P(SaveFaultTest, LinksLeadingOutOfTheTree) {
     ASSERT_EQ(velk::test::PlaceLink(root_.dir(), c), "") << c.name;
     velk::test::CaptureDebugHandler log;
     EXPECT_EQ(GetParam().run(), -22) << c.name;
-    bool named = false;
-    for (const std::string& e : GetParam().errors) named |= log.Has('E', e);
-    EXPECT_TRUE(named) << c.name << ": none of the storage's errors";
+    EXPECT_TRUE(NamesOneOfItsErrors(log, GetParam()))
+        << c.name << ": none of the storage's errors";
     EXPECT_TRUE(log.Has('E', c.cause))
         << c.name << ": no error naming " << c.cause;
     EXPECT_TRUE(std::filesystem::is_empty(root_.dir() + "/outside")) << c.name;
@@ -311,9 +318,8 @@ std::string RefusedInChild(int rc, const velk::test::CaptureDebugHandler& log,
                            const std::string& listing, const char* cause) {
   std::string failures;
   if (rc != -22) failures += "result " + std::to_string(rc) + "; ";
-  bool named = false;
-  for (const std::string& e : c.errors) named |= log.Has('E', e);
-  if (!named) failures += "none of the storage's errors; ";
+  if (!NamesOneOfItsErrors(log, c))
+    failures += "none of the storage's errors; ";
   if (!log.Has('E', cause)) failures += "no error naming the cause; ";
   if (root.ReadFile(c.file) != old) failures += "old file changed; ";
   if (root.ListDir(kDir) != listing) {

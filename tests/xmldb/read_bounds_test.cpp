@@ -122,8 +122,8 @@ const Reader kReaders[] = {
      }},
 };
 
-// The modes of the second row: `modes` modes of 30 empty features
-// of the largest size (2000 of them are 2.8 MB declaring 7 GB).
+// A file of many small modes declaring huge payloads: `modes` modes of 30
+// empty features of the largest size (2000 of them are 2.8 MB declaring 7 GB).
 std::string ManyModesOfEmptyFeatures(int modes) {
   std::string features;
   for (int t = 0; t < 30; ++t) features += Feature(t, kLargest);
