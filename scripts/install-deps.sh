@@ -43,14 +43,19 @@ cross_packages=(
   libtinyxml2-dev libglib2.0-dev libgtest-dev libgmock-dev android-liblog-dev
   pkgconf
 )
-# Packages of no architecture (headers only), which serve both builds and
-# are asked for by their plain name.
+# Packages of no architecture (headers only, or Python), which serve both
+# builds and are asked for by their plain name: the example's, then the
+# rest of the test suite's.
+example_common_packages=(
+  nlohmann-json3-dev
+)
 common_packages=(
-  nlohmann-json3-dev pybind11-dev python3-pytest
+  "${example_common_packages[@]}" pybind11-dev python3-pytest
 )
 
 if [ "$example" -eq 1 ]; then
   packages=("${example_packages[@]}")
+  common_packages=("${example_common_packages[@]}")
   cross=$native  # no cross packages
 fi
 
