@@ -11,7 +11,21 @@
 
 #include "records/disp_mode.h"
 #include "tests/xmldb/xmldb_fixture.h"
+#include "tools/velkcal/formats/calibration/format_limits.h"
 #include "xmldb/load_bounds.h"
+#include "xmldb/xml_schema.h"
+
+// velkcal's check repeats the bounds that the library keeps in headers it
+// does not install, and spells them in its findings: they must not drift.
+static_assert(velkcal::kMaxCharRefDecimalDigits ==
+              orv::kMaxCharRefDecimalDigits);
+static_assert(velkcal::kMaxCharRefHexDigits == orv::kMaxCharRefHexDigits);
+static_assert(velkcal::kMaxCharRefValue == orv::kMaxCharRefValue);
+static_assert(velkcal::kMaxReadPayloadBytes == orv::kMaxReadPayloadBytes);
+static_assert(velkcal::kMaxFeatureType == orv::schema::kMaxFeatureType);
+static_assert(velkcal::kMaxNumFeatures == orv::schema::kMaxFeatureType);
+static_assert(velkcal::kMaxNumModes == orv::schema::kMaxNumModes);
+static_assert(velkcal::kMaxNumLuts == orv::schema::kMaxNumLuts);
 
 namespace velk::test {
 namespace {

@@ -6,16 +6,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "records/disp_luts.h"
+#include "xmldb/xml_database.h"
+
 namespace velkcal {
 
 constexpr int32_t kMaxNumModes = 999;
 constexpr uint32_t kMaxFeatureType = 29;
 constexpr uint32_t kMaxNumFeatures = 29;
-constexpr uint32_t kMaxPayload = 122023;
+// The library's own bounds where its public headers give them; the
+// messages spell the largest payload out, so it is pinned here as well.
+constexpr uint32_t kMaxPayload = orv::kMaxPayloadSize;
+static_assert(kMaxPayload == 122023, "the findings name 122023");
 constexpr int32_t kMinNumLuts = 1;
 constexpr int32_t kMaxNumLuts = 999;
-constexpr uint32_t kMaxPackets = 122023;
-constexpr size_t kPacketHexDigits = 32;
+constexpr uint32_t kMaxPackets = orv::kMaxPayloadSize;
+constexpr size_t kPacketHexDigits = 2 * orv::kPccPacketSize;
 constexpr size_t kKeptTextLength = 255;
 
 // The library's bounds on a numeric character reference (significant
