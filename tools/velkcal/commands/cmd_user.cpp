@@ -5,7 +5,6 @@
 // the user file in a scratch root and reports it; the device tree is not
 // touched.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 
