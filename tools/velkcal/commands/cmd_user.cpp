@@ -13,6 +13,7 @@
 #include "tools/velkcal/commands/commands.h"
 #include "tools/velkcal/commands/user_save.h"
 #include "tools/velkcal/model/code_words.h"
+#include "tools/velkcal/model/file_read.h"
 #include "tools/velkcal/model/panel_files.h"
 #include "tools/velkcal/model/user_edit.h"
 #include "tools/velkcal/render/mode_report.h"
@@ -23,8 +24,6 @@
 namespace velkcal {
 
 namespace {
-
-constexpr int kNoDefault = -22;
 
 // A mode description nests four levels; anything far deeper is not one,
 // and is refused before a parser recurses into it.
