@@ -127,16 +127,26 @@ int Resolve(FsOp op, const char* device_path, bool follow_last,
   return err;
 }
 
-// The two paths of a rename or link, neither last part followed (those
-// calls act on a link, not on its target), with one hook call for `op` on
-// the second; 0 or an errno value, errno set too.
-int ResolvePair(FsOp op, const char* from_device_path,
-                const char* to_device_path, RootedPath* from, RootedPath* to) {
-  const int err = ResolveUnderRoot(Sysroot(), from_device_path, false, from);
-  if (err == 0) return Resolve(op, to_device_path, false, to);
-  if (!Allowed(op, HostPath(to_device_path))) return errno;
-  errno = err;
-  return err;
+// A rename or link (`act`, given its two resolved paths) told to the
+// observer with both host paths. Neither last part is followed (those
+// calls act on a link, not on its target), and the hook is called once,
+// for `op` on the second path. The call's result, or -1 with errno when a
+// path does not resolve.
+template <typename Act>
+int PairCall(FsOp op, const char* from_device_path, const char* to_device_path,
+             Act act) {
+  RootedPath from;
+  RootedPath to;
+  const int err = ResolveUnderRoot(Sysroot(), from_device_path, false, &from);
+  if (err != 0) {
+    if (Allowed(op, HostPath(to_device_path))) errno = err;
+    return -1;
+  }
+  if (Resolve(op, to_device_path, false, &to) != 0) return -1;
+  FsCall call = CallOf(op, HostPathOf(Sysroot(), to.device_path),
+                       HostPathOf(Sysroot(), from.device_path));
+  call.result = act(from, to);
+  return static_cast<int>(Told(call));
 }
 
 // Opens the last part of a resolved path without following a link there:
@@ -194,17 +204,11 @@ ssize_t ReadLink(const char* device_path, char* buf, size_t size) {
 }
 
 int Link(const char* from_device_path, const char* to_device_path) {
-  RootedPath from;
-  RootedPath to;
-  if (ResolvePair(FsOp::kLink, from_device_path, to_device_path, &from, &to) !=
-      0) {
-    return -1;
-  }
-  FsCall call = CallOf(FsOp::kLink, HostPathOf(Sysroot(), to.device_path),
-                       HostPathOf(Sysroot(), from.device_path));
-  call.result =
-      ::linkat(from.dir_fd, from.name.c_str(), to.dir_fd, to.name.c_str(), 0);
-  return static_cast<int>(Told(call));
+  return PairCall(FsOp::kLink, from_device_path, to_device_path,
+                  [](const RootedPath& from, const RootedPath& to) {
+                    return ::linkat(from.dir_fd, from.name.c_str(), to.dir_fd,
+                                    to.name.c_str(), 0);
+                  });
 }
 
 int Open(const char* device_path, int flags, mode_t mode) {
@@ -295,17 +299,11 @@ int Close(int fd) {
 }
 
 int Rename(const char* from_device_path, const char* to_device_path) {
-  RootedPath from;
-  RootedPath to;
-  if (ResolvePair(FsOp::kRename, from_device_path, to_device_path, &from,
-                  &to) != 0) {
-    return -1;
-  }
-  FsCall call = CallOf(FsOp::kRename, HostPathOf(Sysroot(), to.device_path),
-                       HostPathOf(Sysroot(), from.device_path));
-  call.result =
-      ::renameat(from.dir_fd, from.name.c_str(), to.dir_fd, to.name.c_str());
-  return static_cast<int>(Told(call));
+  return PairCall(FsOp::kRename, from_device_path, to_device_path,
+                  [](const RootedPath& from, const RootedPath& to) {
+                    return ::renameat(from.dir_fd, from.name.c_str(), to.dir_fd,
+                                      to.name.c_str());
+                  });
 }
 
 int Unlink(const char* device_path) {

@@ -146,10 +146,10 @@ VELK_PLATFORM_API void SetFaultHook(FaultHook hook);
 
 // Host only: one call of the layer that changes the filesystem or names a
 // descriptor (open, write, chmod, chown, fsync, close, rename, link,
-// unlink), told to the
-// call observer once it reached the filesystem (also when it failed there),
-// so that a test can record what a save did and rebuild what a crash could
-// leave of it. Paths are the host paths the call acted on, links followed.
+// unlink), told to the call observer once it reached the filesystem (also
+// when it failed there), so that a test can record what a save did and
+// rebuild what a crash could leave of it. Paths are the host paths the call
+// acted on, links followed.
 struct FsCall {
   FsOp op = FsOp::kOpen;
   std::string path;            // for rename and link, the new name

@@ -5,14 +5,15 @@
 // the user file in a scratch root and reports it; the device tree is not
 // touched.
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include "storage/velk_mobile_xml_storage.h"
 #include "tools/velkcal/commands/commands.h"
 #include "tools/velkcal/commands/user_save.h"
 #include "tools/velkcal/model/code_words.h"
+#include "tools/velkcal/model/file_read.h"
 #include "tools/velkcal/model/panel_files.h"
 #include "tools/velkcal/model/user_edit.h"
 #include "tools/velkcal/render/mode_report.h"
@@ -23,8 +24,6 @@
 namespace velkcal {
 
 namespace {
-
-constexpr int kNoDefault = -22;
 
 // A mode description nests four levels; anything far deeper is not one,
 // and is refused before a parser recurses into it.
@@ -102,23 +101,15 @@ bool UserModes(Session& session, std::vector<int>* ids,
 // Runs one change of the user storage: on the device tree, or with
 // --dry-run on a copy of the user file in a scratch root. `change` returns
 // the storage's result.
-class Change {
- public:
-  explicit Change(Session& session) : session_(session) {}
-
-  template <typename F>
-  int Run(F change) {
-    EditRefusal refusal;
-    if (RunUserChange(session_.panel(), session_.args().Flag("dry-run"),
-                      &session_.logs(), change, &refusal)) {
-      return kExitOk;
-    }
-    return Fail(refusal.subject, refusal.reason);
+int RunChange(Session& session,
+              const std::function<int(orv::VelkMobileXmlStorage*)>& change) {
+  EditRefusal refusal;
+  if (RunUserChange(session.panel(), session.args().Flag("dry-run"),
+                    &session.logs(), change, &refusal)) {
+    return kExitOk;
   }
-
- private:
-  Session& session_;
-};
+  return Fail(refusal.subject, refusal.reason);
+}
 
 // The end of a change: its line of text, or its JSON document.
 int Report(Session& session, const std::string& done, Json details,
@@ -297,7 +288,7 @@ int RunRename(Session& session) {
   if (!EditableUserFile(session)) return kExitFinding;
   std::vector<char> name(a[1].begin(), a[1].end());
   name.push_back('\0');
-  int rc = Change(session).Run([&](orv::VelkMobileXmlStorage* s) {
+  int rc = RunChange(session, [&](orv::VelkMobileXmlStorage* s) {
     return s->RenameMode(id, name.data());
   });
   if (rc != kExitOk) return rc;
@@ -322,8 +313,8 @@ int RunRemove(Session& session) {
   std::vector<int> ids;
   std::optional<int> default_id;
   if (!UserModes(session, &ids, &default_id)) return kExitFinding;
-  int rc = Change(session).Run(
-      [&](orv::VelkMobileXmlStorage* s) { return s->RemoveMode(id); });
+  int rc = RunChange(
+      session, [&](orv::VelkMobileXmlStorage* s) { return s->RemoveMode(id); });
   if (rc != kExitOk) return rc;
   std::vector<std::string> warnings;
   if (default_id && *default_id == id) {
@@ -375,8 +366,9 @@ int RunDefault(Session& session) {
                     "sets it anyway)");
   }
   if (!EditableUserFile(session)) return kExitFinding;
-  int rc = Change(session).Run(
-      [&](orv::VelkMobileXmlStorage* s) { return s->SetDefaultMode(id); });
+  int rc = RunChange(session, [&](orv::VelkMobileXmlStorage* s) {
+    return s->SetDefaultMode(id);
+  });
   if (rc != kExitOk) return rc;
   Json details = Json::object();
   details["default_mode"] = id;
@@ -421,8 +413,8 @@ int SaveAsAppMode(Session& session, orv::DispMode* mode,
   const orv::ModeInfo& info = mode->mode_info;
 
   if (!EditableUserFile(session)) return kExitFinding;
-  int rc = Change(session).Run(
-      [&](orv::VelkMobileXmlStorage* s) { return s->SaveMode(mode); });
+  int rc = RunChange(
+      session, [&](orv::VelkMobileXmlStorage* s) { return s->SaveMode(mode); });
   if (rc != kExitOk) return rc;
   details["mode_id"] = info.mode_id;
   details["name"] = name;

@@ -86,8 +86,7 @@ std::string DryRunObstacle(const std::string& device_path, uintmax_t new_size) {
   if (::statvfs(dir.c_str(), &fs) == 0) {
     const uintmax_t room = static_cast<uintmax_t>(fs.f_bavail) * fs.f_frsize;
     if (room < new_size) {
-      return "the file system of " +
-             std::filesystem::path(target).parent_path().string() + " has " +
+      return "the file system of " + device_dir + " has " +
              std::to_string(room) + " bytes free, the new file " +
              std::to_string(new_size);
     }
