@@ -5,7 +5,6 @@
 #include "tools/velkcal/model/asset_summary.h"
 #include "tools/velkcal/model/merge_rules.h"
 #include "tools/velkcal/render/fate_text.h"
-#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -14,11 +13,6 @@ namespace {
 bool SameKey(const velk::ColorMode& a, const velk::ColorMode& b) {
   return a.gamut == b.gamut && a.gamma == b.gamma && a.intent == b.intent &&
          a.asset_names == b.asset_names;
-}
-
-std::string Title(FileKind kind, int id, const std::string& name) {
-  return std::string(KindName(kind)) + " mode " + std::to_string(id) + " " +
-         Quoted(name);
 }
 
 // "generic mode 2 "Cinema", merged with factory mode 1001 "Factory DCI-P3"".
@@ -37,8 +31,8 @@ Origin OriginOf(const PanelModel& model, size_t color_index) {
     o.merged = true;
     o.merged_id = f.mode_id;
     o.merged_name = f.name;
-    o.text += ", merged with factory mode " + std::to_string(f.mode_id) + " " +
-              Quoted(f.name);
+    o.text +=
+        ", merged with " + ModeTitle(FileKind::kFactory, f.mode_id, f.name);
   }
   return o;
 }
@@ -79,7 +73,7 @@ void MergeCauses(const PanelFile& before, const PanelFile& after, int id,
   const orv::DispMode* a = ModeWithId(before, id);
   const orv::DispMode* b = ModeWithId(after, id);
   if (a == nullptr || b == nullptr) return;
-  const std::string mode = Title(after.kind, id, b->mode_info.name);
+  const std::string mode = ModeTitle(after.kind, id, b->mode_info.name);
   const ModeDelta d = CompareModes(*a, *b);
   for (const Change& c : d.attributes) {
     if (MergeRuleReads(c.what)) causes->push_back({mode, c});
@@ -116,10 +110,10 @@ void ExplainMerge(const PanelModel& before, const PanelModel& after, int id,
   const int was = mb != nullptr ? mb->mode_info.mode_id : -1;
   const int now = ma != nullptr ? ma->mode_info.mode_id : -1;
   if (was == now) return;
-  const std::string generic = Title(FileKind::kGeneric, id, fa->name);
+  const std::string generic = ModeTitle(FileKind::kGeneric, id, fa->name);
   if (mb != nullptr) {
     d->merge_change = "the merge of " + generic + " with " +
-                      Title(FileKind::kFactory, was, mb->mode_info.name) +
+                      ModeTitle(FileKind::kFactory, was, mb->mode_info.name) +
                       " broke";
     const orv::DispMode* f = ModeWithId(after.factory, was);
     d->merge_rule = f == nullptr
@@ -130,7 +124,7 @@ void ExplainMerge(const PanelModel& before, const PanelModel& after, int id,
   if (ma != nullptr) {
     d->merge_change += (d->merge_change.empty() ? "" : "; ") + generic +
                        " now merges with " +
-                       Title(FileKind::kFactory, now, ma->mode_info.name);
+                       ModeTitle(FileKind::kFactory, now, ma->mode_info.name);
     MergeCauses(before.factory, after.factory, now, &d->causes);
   }
   std::vector<Cause> own;

@@ -13,7 +13,6 @@
 #include "tools/velkcal/render/mode_report.h"
 #include "tools/velkcal/report/html_page.h"
 #include "tools/velkcal/support/markup.h"
-#include "tools/velkcal/support/quoting.h"
 #include "tools/velkcal/support/session.h"
 #include "tools/velkcal/support/version.h"
 
@@ -82,8 +81,7 @@ class Anchors {
 };
 
 std::string ModeTitle(const PanelFile& f, const orv::DispMode& m) {
-  return std::string(KindName(f.kind)) + " mode " +
-         std::to_string(m.mode_info.mode_id) + " " + Quoted(m.mode_info.name);
+  return velkcal::ModeTitle(f.kind, m.mode_info.mode_id, m.mode_info.name);
 }
 
 const velk::GammaPostBlendConfig* TableAsset(
