@@ -8,12 +8,12 @@
 
 namespace velkcal {
 
-namespace {
-
 bool SameKey(const velk::ColorMode& a, const velk::ColorMode& b) {
   return a.gamut == b.gamut && a.gamma == b.gamma && a.intent == b.intent &&
          a.asset_names == b.asset_names;
 }
+
+namespace {
 
 // "generic mode 2 "Cinema", merged with factory mode 1001 "Factory DCI-P3"".
 Origin OriginOf(const PanelModel& model, size_t color_index) {

@@ -107,6 +107,10 @@ struct PanelDelta {
 PanelDelta ComparePanelModels(const PanelModel& before,
                               const PanelModel& after);
 
+// Whether two colour modes have the same key (gamut, gamma, intent, asset
+// names): the match of a colour mode across the trees.
+bool SameKey(const velk::ColorMode& a, const velk::ColorMode& b);
+
 // The first display mode of a file with this id, or null.
 const orv::DispMode* ModeWithId(const PanelFile& file, int id);
 

@@ -102,10 +102,7 @@ AssetTables TablesOf(const ListedMode& m) {
 const ListedMode* ListedWithKey(const PanelModel& model,
                                 const velk::ColorMode& key) {
   for (const ListedMode& l : model.color_modes) {
-    if (l.mode.gamut == key.gamut && l.mode.gamma == key.gamma &&
-        l.mode.intent == key.intent && l.mode.asset_names == key.asset_names) {
-      return &l;
-    }
+    if (SameKey(l.mode, key)) return &l;
   }
   return nullptr;
 }
