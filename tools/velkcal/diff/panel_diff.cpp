@@ -70,8 +70,8 @@ int MergedInto(const PanelModel& model, int factory_id) {
 // trees: the attributes, and the merged features' presence and Disable.
 void MergeCauses(const PanelFile& before, const PanelFile& after, int id,
                  std::vector<Cause>* causes) {
-  const orv::DispMode* a = ModeWithId(before, id);
-  const orv::DispMode* b = ModeWithId(after, id);
+  const orv::DispMode* a = ModeWithId(before.modes, id);
+  const orv::DispMode* b = ModeWithId(after.modes, id);
   if (a == nullptr || b == nullptr) return;
   const std::string mode = ModeTitle(after.kind, id, b->mode_info.name);
   const ModeDelta d = CompareModes(*a, *b);
@@ -115,7 +115,7 @@ void ExplainMerge(const PanelModel& before, const PanelModel& after, int id,
     d->merge_change = "the merge of " + generic + " with " +
                       ModeTitle(FileKind::kFactory, was, mb->mode_info.name) +
                       " broke";
-    const orv::DispMode* f = ModeWithId(after.factory, was);
+    const orv::DispMode* f = ModeWithId(after.factory.modes, was);
     d->merge_rule = f == nullptr
                         ? "the factory mode is no longer in the factory file"
                         : PairMergeProblem(after.ModeOf(*fa), *f);
@@ -355,8 +355,9 @@ bool PanelDelta::Same() const {
   return true;
 }
 
-const orv::DispMode* ModeWithId(const PanelFile& file, int id) {
-  for (const auto& m : file.modes) {
+const orv::DispMode* ModeWithId(
+    const std::vector<std::unique_ptr<orv::DispMode>>& modes, int id) {
+  for (const auto& m : modes) {
     if (m->mode_info.mode_id == id) return m.get();
   }
   return nullptr;

@@ -339,8 +339,8 @@ void Changes(const ReportInput& in, const Plan& plan, HtmlPage* page) {
       one.modes = {d};
       page->BeginSection("change", plan.file_change_ids[i][k++]);
       page->Preformatted(ModeListDeltaText(one, {}, 0));
-      const orv::DispMode* a = ModeWithId(before, d.mode_id);
-      const orv::DispMode* b = ModeWithId(after, d.mode_id);
+      const orv::DispMode* a = ModeWithId(before.modes, d.mode_id);
+      const orv::DispMode* b = ModeWithId(after.modes, d.mode_id);
       if (a != nullptr && b != nullptr && HasTables(*b) && TablesChanged(d)) {
         PlotOptions options;
         options.gamma = in.gamma;
