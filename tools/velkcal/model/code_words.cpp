@@ -43,6 +43,17 @@ const WordTable& Table() {
   return table;
 }
 
+// IntentRule of `info`, given the colour mode the service made of it.
+std::string RuleOf(const orv::ModeInfo& info, const velk::ColorMode& mode) {
+  if (info.render_intent > kMaxShiftedIntent) {
+    return "RenderIntent as it is, above 255";
+  }
+  if (mode.intent != info.render_intent + 1) {
+    return "0 for \"" + velk::kNative + "\" with \"" + velk::kStandard + "\"";
+  }
+  return "RenderIntent + 1";
+}
+
 std::vector<std::string> Find(const std::map<int, std::vector<std::string>>& m,
                               int code) {
   auto it = m.find(code);
@@ -80,14 +91,7 @@ velk::ColorMode ConvertedWords(const orv::ModeInfo& info) {
 }
 
 std::string IntentRule(const orv::ModeInfo& info) {
-  const velk::ColorMode mode = ConvertedWords(info);
-  if (info.render_intent > kMaxShiftedIntent) {
-    return "RenderIntent as it is, above 255";
-  }
-  if (mode.intent != info.render_intent + 1) {
-    return "0 for \"" + velk::kNative + "\" with \"" + velk::kStandard + "\"";
-  }
-  return "RenderIntent + 1";
+  return RuleOf(info, ConvertedWords(info));
 }
 
 std::string IntentOriginText(const orv::ModeInfo& info) {
@@ -95,7 +99,7 @@ std::string IntentOriginText(const orv::ModeInfo& info) {
   std::string text = "render intent " + std::to_string(info.render_intent) +
                      " → intent " + std::to_string(mode.intent) + " " +
                      Quoted(mode.intent_name);
-  const std::string rule = IntentRule(info);
+  const std::string rule = RuleOf(info, mode);
   if (rule != "RenderIntent + 1") text += " (" + rule + ")";
   return text;
 }
