@@ -126,8 +126,8 @@ Json ChangesJson(const std::vector<Change>& changes) {
   for (const Change& c : changes) {
     Json j;
     j["what"] = c.what;
-    j["before"] = c.before.empty() ? Json(nullptr) : Json(c.before);
-    j["after"] = c.after.empty() ? Json(nullptr) : Json(c.after);
+    j["before"] = TextOrNull(c.before);
+    j["after"] = TextOrNull(c.after);
     list.push_back(j);
   }
   return list;

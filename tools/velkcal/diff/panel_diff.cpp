@@ -270,8 +270,8 @@ Json AssetJson(const AssetDelta& d) {
   Json j;
   j["name"] = d.name;
   j["change"] = DeltaKindName(d.kind);
-  j["before"] = d.before.empty() ? Json(nullptr) : Json(d.before);
-  j["after"] = d.after.empty() ? Json(nullptr) : Json(d.after);
+  j["before"] = TextOrNull(d.before);
+  j["after"] = TextOrNull(d.after);
   j["channels"] = d.table ? TableDeltaJson(d.channels) : Json(nullptr);
   return j;
 }
@@ -546,15 +546,12 @@ Json PanelDeltaJson(const PanelDelta& delta) {
                                 : Json(nullptr);
     m["text"] = d.key;
     m["change"] = DeltaKindName(d.kind);
-    m["before_source"] =
-        d.before_source.empty() ? Json(nullptr) : Json(d.before_source);
-    m["after_source"] =
-        d.after_source.empty() ? Json(nullptr) : Json(d.after_source);
+    m["before_source"] = TextOrNull(d.before_source);
+    m["after_source"] = TextOrNull(d.after_source);
     m["before_origin"] = OriginJson(d.before_origin);
     m["after_origin"] = OriginJson(d.after_origin);
-    m["merge_change"] =
-        d.merge_change.empty() ? Json(nullptr) : Json(d.merge_change);
-    m["merge_rule"] = d.merge_rule.empty() ? Json(nullptr) : Json(d.merge_rule);
+    m["merge_change"] = TextOrNull(d.merge_change);
+    m["merge_rule"] = TextOrNull(d.merge_rule);
     Json causes = Json::array();
     for (const Cause& c : d.causes) {
       Json k;
@@ -575,18 +572,15 @@ Json PanelDeltaJson(const PanelDelta& delta) {
   for (const FileDeltas& f : delta.files) {
     Json k;
     k["kind"] = f.kind;
-    k["before_path"] =
-        f.before_path.empty() ? Json(nullptr) : Json(f.before_path);
-    k["after_path"] = f.after_path.empty() ? Json(nullptr) : Json(f.after_path);
+    k["before_path"] = TextOrNull(f.before_path);
+    k["after_path"] = TextOrNull(f.after_path);
     k["same"] = f.Compared() ? Json(f.Same()) : Json(nullptr);
     if (f.Compared()) {
       k["not_compared"] = nullptr;
     } else {
       Json why;
-      why["before"] =
-          f.before_problem.empty() ? Json(nullptr) : Json(f.before_problem);
-      why["after"] =
-          f.after_problem.empty() ? Json(nullptr) : Json(f.after_problem);
+      why["before"] = TextOrNull(f.before_problem);
+      why["after"] = TextOrNull(f.after_problem);
       k["not_compared"] = why;
     }
     k["counts"] = f.Compared() ? CountsJson(f.delta) : Json(nullptr);
