@@ -6,6 +6,7 @@
 
 #include "service/velk_mode_parser.h"
 #include "tools/velkcal/support/quoting.h"
+#include "tools/velkcal/support/word_list.h"
 
 namespace velkcal {
 
@@ -72,12 +73,7 @@ std::vector<std::string> GammaWords(int gamma) {
 
 std::string WordsText(const std::vector<std::string>& words) {
   if (words.empty()) return "another gamut word";
-  std::string text;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
-    text += words[i];
-  }
-  return text;
+  return WordList(words, " or ");
 }
 
 velk::ColorMode ConvertedWords(const orv::ModeInfo& info) {
