@@ -44,16 +44,12 @@ struct Link {
 };
 
 std::string LinkItem(const Link& l) {
-  return "<li" +
-         (l.css_class.empty() ? std::string()
-                              : " class=\"" + XmlEscape(l.css_class) + "\"") +
-         "><a href=\"#" + XmlEscape(l.id) + "\">" + HtmlText(l.text) +
-         "</a></li>\n";
+  return "<li" + HtmlAttribute("class", l.css_class) + "><a href=\"#" +
+         XmlEscape(l.id) + "\">" + HtmlText(l.text) + "</a></li>\n";
 }
 
 std::string LinkList(const std::vector<Link>& links, const std::string& cls) {
-  std::string html =
-      "<ul" + (cls.empty() ? "" : " class=\"" + cls + "\"") + ">\n";
+  std::string html = "<ul" + HtmlAttribute("class", cls) + ">\n";
   for (const Link& l : links) html += LinkItem(l);
   return html + "</ul>\n";
 }
