@@ -21,8 +21,7 @@ constexpr uint32_t kDefaultGcEntries = 1024;
 
 std::string Describe(const PanelModel& model, const ModeFate& f) {
   const orv::ModeInfo& info = model.ModeOf(f).mode_info;
-  return std::string(KindName(f.kind)) + " mode " +
-         std::to_string(info.mode_id) + " " + Quoted(info.name);
+  return ModeTitle(f.kind, info.mode_id, info.name);
 }
 
 bool KnownGamut(const char* word) {

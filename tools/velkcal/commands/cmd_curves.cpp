@@ -115,11 +115,6 @@ const char* FormatName(CurveFormat format) {
   return "";
 }
 
-std::string ChannelName(int c) {
-  static const char* const kNames[] = {"R", "G", "B"};
-  return kNames[c];
-}
-
 int RunExport(Session& session) {
   const Args& args = session.args();
   TableOptions options;
@@ -300,9 +295,10 @@ int RunImport(Session& session) {
       rows, n, std::min(options.code_range, options.kind.code_range));
   for (const Fall& f : FindFalls(fitted.channels)) {
     Warn(session, file,
-         "channel " + ChannelName(f.channel) + " is not monotonic: entry " +
-             std::to_string(f.entry) + " is " + std::to_string(f.code) +
-             ", below the " + std::to_string(f.before) + " before it",
+         std::string("channel ") + ChannelName(f.channel) +
+             " is not monotonic: entry " + std::to_string(f.entry) + " is " +
+             std::to_string(f.code) + ", below the " +
+             std::to_string(f.before) + " before it",
          &warnings);
   }
   size_t changed = 0;

@@ -96,13 +96,6 @@ int RunFileDiff(Session& session) {
   return same ? kExitOk : kExitFinding;
 }
 
-const orv::DispMode* ModeWithId(const FileContents& contents, int id) {
-  for (const auto& m : contents.modes) {
-    if (m->mode_info.mode_id == id) return m.get();
-  }
-  return nullptr;
-}
-
 // diff FILE --mode A --against B: two modes of one file compared as two
 // versions of one mode, say a mode and the copy it was made from.
 int RunModeDiff(Session& session) {
@@ -132,7 +125,7 @@ int RunModeDiff(Session& session) {
   Json found[2];
   std::string titles[2];
   for (int i = 0; i < 2; ++i) {
-    modes[i] = ModeWithId(contents, ids[i]);
+    modes[i] = ModeWithId(contents.modes, ids[i]);
     if (modes[i] == nullptr) {
       return Fail(
           file, "no mode " + std::to_string(ids[i]) + " (--" + options[i] + ")",

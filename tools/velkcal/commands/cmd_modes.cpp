@@ -8,7 +8,6 @@
 #include "tools/velkcal/model/service_run.h"
 #include "tools/velkcal/render/fate_text.h"
 #include "tools/velkcal/render/model_json.h"
-#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
@@ -18,14 +17,12 @@ namespace {
 // "Factory sRGB"".
 std::string SourceText(const PanelModel& model, const ModeFate& fate) {
   const PanelFile& file = model.File(fate.kind);
-  std::string text = std::string(KindName(fate.kind)) + " mode " +
-                     std::to_string(fate.mode_id) + " " + Quoted(fate.name) +
-                     " (" + file.path + ")";
+  std::string text =
+      ModeTitle(fate.kind, fate.mode_id, fate.name) + " (" + file.path + ")";
   if (fate.merged_with) {
     const orv::ModeInfo& f =
         model.factory.modes[static_cast<size_t>(*fate.merged_with)]->mode_info;
-    text += ", merged with factory mode " + std::to_string(f.mode_id) + " " +
-            Quoted(f.name);
+    text += ", merged with " + ModeTitle(FileKind::kFactory, f.mode_id, f.name);
   }
   return text;
 }

@@ -22,8 +22,6 @@ namespace velkcal {
 
 namespace {
 
-constexpr char kCombineProperty[] = "vendor.display.velk.mode_combine";
-
 // The model with merging as `on` says, whatever the property file holds.
 bool ModelWithMerging(Session& session, bool on, PanelModel* model) {
   property_set(kCombineProperty, on ? "1" : "0");

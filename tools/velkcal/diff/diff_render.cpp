@@ -1,6 +1,7 @@
 // Text and JSON of file comparisons.
 #include "tools/velkcal/diff/diff_render.h"
 
+#include "tools/velkcal/formats/gamma_table.h"
 #include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
@@ -95,13 +96,12 @@ std::string ModeListDeltaText(const ModeListDelta& delta,
 }
 
 Json TableDeltaJson(const TableDelta& delta) {
-  static const char* const kNames[] = {"R", "G", "B"};
   Json channels = Json::array();
   for (int c = 0; c < 3; ++c) {
     const ChannelDelta& d = delta.channels[c];
     Json j;
     j["channel"] = c;
-    j["name"] = kNames[c];
+    j["name"] = ChannelName(c);
     j["before_entries"] = d.before_entries;
     j["after_entries"] = d.after_entries;
     j["differing"] = d.differing;
@@ -126,8 +126,8 @@ Json ChangesJson(const std::vector<Change>& changes) {
   for (const Change& c : changes) {
     Json j;
     j["what"] = c.what;
-    j["before"] = c.before.empty() ? Json(nullptr) : Json(c.before);
-    j["after"] = c.after.empty() ? Json(nullptr) : Json(c.after);
+    j["before"] = TextOrNull(c.before);
+    j["after"] = TextOrNull(c.after);
     list.push_back(j);
   }
   return list;

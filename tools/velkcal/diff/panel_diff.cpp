@@ -5,21 +5,15 @@
 #include "tools/velkcal/model/asset_summary.h"
 #include "tools/velkcal/model/merge_rules.h"
 #include "tools/velkcal/render/fate_text.h"
-#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
-
-namespace {
 
 bool SameKey(const velk::ColorMode& a, const velk::ColorMode& b) {
   return a.gamut == b.gamut && a.gamma == b.gamma && a.intent == b.intent &&
          a.asset_names == b.asset_names;
 }
 
-std::string Title(FileKind kind, int id, const std::string& name) {
-  return std::string(KindName(kind)) + " mode " + std::to_string(id) + " " +
-         Quoted(name);
-}
+namespace {
 
 // "generic mode 2 "Cinema", merged with factory mode 1001 "Factory DCI-P3"".
 Origin OriginOf(const PanelModel& model, size_t color_index) {
@@ -37,8 +31,8 @@ Origin OriginOf(const PanelModel& model, size_t color_index) {
     o.merged = true;
     o.merged_id = f.mode_id;
     o.merged_name = f.name;
-    o.text += ", merged with factory mode " + std::to_string(f.mode_id) + " " +
-              Quoted(f.name);
+    o.text +=
+        ", merged with " + ModeTitle(FileKind::kFactory, f.mode_id, f.name);
   }
   return o;
 }
@@ -76,10 +70,10 @@ int MergedInto(const PanelModel& model, int factory_id) {
 // trees: the attributes, and the merged features' presence and Disable.
 void MergeCauses(const PanelFile& before, const PanelFile& after, int id,
                  std::vector<Cause>* causes) {
-  const orv::DispMode* a = ModeWithId(before, id);
-  const orv::DispMode* b = ModeWithId(after, id);
+  const orv::DispMode* a = ModeWithId(before.modes, id);
+  const orv::DispMode* b = ModeWithId(after.modes, id);
   if (a == nullptr || b == nullptr) return;
-  const std::string mode = Title(after.kind, id, b->mode_info.name);
+  const std::string mode = ModeTitle(after.kind, id, b->mode_info.name);
   const ModeDelta d = CompareModes(*a, *b);
   for (const Change& c : d.attributes) {
     if (MergeRuleReads(c.what)) causes->push_back({mode, c});
@@ -116,12 +110,12 @@ void ExplainMerge(const PanelModel& before, const PanelModel& after, int id,
   const int was = mb != nullptr ? mb->mode_info.mode_id : -1;
   const int now = ma != nullptr ? ma->mode_info.mode_id : -1;
   if (was == now) return;
-  const std::string generic = Title(FileKind::kGeneric, id, fa->name);
+  const std::string generic = ModeTitle(FileKind::kGeneric, id, fa->name);
   if (mb != nullptr) {
     d->merge_change = "the merge of " + generic + " with " +
-                      Title(FileKind::kFactory, was, mb->mode_info.name) +
+                      ModeTitle(FileKind::kFactory, was, mb->mode_info.name) +
                       " broke";
-    const orv::DispMode* f = ModeWithId(after.factory, was);
+    const orv::DispMode* f = ModeWithId(after.factory.modes, was);
     d->merge_rule = f == nullptr
                         ? "the factory mode is no longer in the factory file"
                         : PairMergeProblem(after.ModeOf(*fa), *f);
@@ -130,7 +124,7 @@ void ExplainMerge(const PanelModel& before, const PanelModel& after, int id,
   if (ma != nullptr) {
     d->merge_change += (d->merge_change.empty() ? "" : "; ") + generic +
                        " now merges with " +
-                       Title(FileKind::kFactory, now, ma->mode_info.name);
+                       ModeTitle(FileKind::kFactory, now, ma->mode_info.name);
     MergeCauses(before.factory, after.factory, now, &d->causes);
   }
   std::vector<Cause> own;
@@ -276,8 +270,8 @@ Json AssetJson(const AssetDelta& d) {
   Json j;
   j["name"] = d.name;
   j["change"] = DeltaKindName(d.kind);
-  j["before"] = d.before.empty() ? Json(nullptr) : Json(d.before);
-  j["after"] = d.after.empty() ? Json(nullptr) : Json(d.after);
+  j["before"] = TextOrNull(d.before);
+  j["after"] = TextOrNull(d.after);
   j["channels"] = d.table ? TableDeltaJson(d.channels) : Json(nullptr);
   return j;
 }
@@ -361,8 +355,9 @@ bool PanelDelta::Same() const {
   return true;
 }
 
-const orv::DispMode* ModeWithId(const PanelFile& file, int id) {
-  for (const auto& m : file.modes) {
+const orv::DispMode* ModeWithId(
+    const std::vector<std::unique_ptr<orv::DispMode>>& modes, int id) {
+  for (const auto& m : modes) {
     if (m->mode_info.mode_id == id) return m.get();
   }
   return nullptr;
@@ -551,15 +546,12 @@ Json PanelDeltaJson(const PanelDelta& delta) {
                                 : Json(nullptr);
     m["text"] = d.key;
     m["change"] = DeltaKindName(d.kind);
-    m["before_source"] =
-        d.before_source.empty() ? Json(nullptr) : Json(d.before_source);
-    m["after_source"] =
-        d.after_source.empty() ? Json(nullptr) : Json(d.after_source);
+    m["before_source"] = TextOrNull(d.before_source);
+    m["after_source"] = TextOrNull(d.after_source);
     m["before_origin"] = OriginJson(d.before_origin);
     m["after_origin"] = OriginJson(d.after_origin);
-    m["merge_change"] =
-        d.merge_change.empty() ? Json(nullptr) : Json(d.merge_change);
-    m["merge_rule"] = d.merge_rule.empty() ? Json(nullptr) : Json(d.merge_rule);
+    m["merge_change"] = TextOrNull(d.merge_change);
+    m["merge_rule"] = TextOrNull(d.merge_rule);
     Json causes = Json::array();
     for (const Cause& c : d.causes) {
       Json k;
@@ -580,18 +572,15 @@ Json PanelDeltaJson(const PanelDelta& delta) {
   for (const FileDeltas& f : delta.files) {
     Json k;
     k["kind"] = f.kind;
-    k["before_path"] =
-        f.before_path.empty() ? Json(nullptr) : Json(f.before_path);
-    k["after_path"] = f.after_path.empty() ? Json(nullptr) : Json(f.after_path);
+    k["before_path"] = TextOrNull(f.before_path);
+    k["after_path"] = TextOrNull(f.after_path);
     k["same"] = f.Compared() ? Json(f.Same()) : Json(nullptr);
     if (f.Compared()) {
       k["not_compared"] = nullptr;
     } else {
       Json why;
-      why["before"] =
-          f.before_problem.empty() ? Json(nullptr) : Json(f.before_problem);
-      why["after"] =
-          f.after_problem.empty() ? Json(nullptr) : Json(f.after_problem);
+      why["before"] = TextOrNull(f.before_problem);
+      why["after"] = TextOrNull(f.after_problem);
       k["not_compared"] = why;
     }
     k["counts"] = f.Compared() ? CountsJson(f.delta) : Json(nullptr);

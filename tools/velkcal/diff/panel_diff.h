@@ -5,6 +5,7 @@
 #ifndef VELK_TOOLS_VELKCAL_DIFF_PANEL_DIFF_H_
 #define VELK_TOOLS_VELKCAL_DIFF_PANEL_DIFF_H_
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,8 +108,13 @@ struct PanelDelta {
 PanelDelta ComparePanelModels(const PanelModel& before,
                               const PanelModel& after);
 
-// The first display mode of a file with this id, or null.
-const orv::DispMode* ModeWithId(const PanelFile& file, int id);
+// Whether two colour modes have the same key (gamut, gamma, intent, asset
+// names): the match of a colour mode across the trees.
+bool SameKey(const velk::ColorMode& a, const velk::ColorMode& b);
+
+// The first display mode of a file's modes with this id, or null.
+const orv::DispMode* ModeWithId(
+    const std::vector<std::unique_ptr<orv::DispMode>>& modes, int id);
 
 // The lines of every colour mode that is not the same, indented by
 // `indent` spaces.

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "tools/velkcal/formats/gamma_table.h"
+
 namespace velkcal {
 
 TableDelta CompareChannels(const std::vector<uint32_t>* before,
@@ -33,12 +35,11 @@ TableDelta CompareChannels(const std::vector<uint32_t>* before,
 }
 
 std::vector<std::string> TableDeltaLines(const TableDelta& delta) {
-  static const char* const kNames[] = {"R (c0)", "G (c1)", "B (c2)"};
   std::vector<std::string> lines;
   for (int c = 0; c < 3; ++c) {
     const ChannelDelta& d = delta.channels[c];
     if (d.Same()) continue;
-    std::string line = kNames[c];
+    std::string line = ChannelLabel(c);
     line += ": ";
     if (d.before_entries != d.after_entries) {
       line += std::to_string(d.before_entries) + " -> " +

@@ -116,6 +116,16 @@ Json TableJson(const std::vector<uint32_t>* channels,
   return j;
 }
 
+const char* ChannelName(int c) {
+  static const char* const kNames[] = {"R", "G", "B"};
+  return kNames[c];
+}
+
+const char* ChannelLabel(int c) {
+  static const char* const kLabels[] = {"R (c0)", "G (c1)", "B (c2)"};
+  return kLabels[c];
+}
+
 const char* FeatureName(uint32_t type) {
   switch (type) {
     case 2:

@@ -68,6 +68,12 @@ Json TableJson(const std::vector<uint32_t>* channels,
                std::optional<uint32_t> count, bool dither,
                uint32_t dither_strength);
 
+// "R", "G" or "B" for channel 0, 1 or 2.
+const char* ChannelName(int c);
+// "R (c0)", "G (c1)" or "B (c2)": the name with the channel's index, as the
+// table texts and charts label a channel.
+const char* ChannelLabel(int c);
+
 // A short name of a feature type ("PCC", "inverse gamma"), "" for a type
 // without a meaning here.
 const char* FeatureName(uint32_t type);

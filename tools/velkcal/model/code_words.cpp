@@ -6,6 +6,7 @@
 
 #include "service/velk_mode_parser.h"
 #include "tools/velkcal/support/quoting.h"
+#include "tools/velkcal/support/word_list.h"
 
 namespace velkcal {
 
@@ -43,6 +44,17 @@ const WordTable& Table() {
   return table;
 }
 
+// IntentRule of `info`, given the colour mode the service made of it.
+std::string RuleOf(const orv::ModeInfo& info, const velk::ColorMode& mode) {
+  if (info.render_intent > kMaxShiftedIntent) {
+    return "RenderIntent as it is, above 255";
+  }
+  if (mode.intent != info.render_intent + 1) {
+    return "0 for \"" + velk::kNative + "\" with \"" + velk::kStandard + "\"";
+  }
+  return "RenderIntent + 1";
+}
+
 std::vector<std::string> Find(const std::map<int, std::vector<std::string>>& m,
                               int code) {
   auto it = m.find(code);
@@ -61,12 +73,7 @@ std::vector<std::string> GammaWords(int gamma) {
 
 std::string WordsText(const std::vector<std::string>& words) {
   if (words.empty()) return "another gamut word";
-  std::string text;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += i + 1 == words.size() ? " or " : ", ";
-    text += words[i];
-  }
-  return text;
+  return WordList(words, " or ");
 }
 
 velk::ColorMode ConvertedWords(const orv::ModeInfo& info) {
@@ -80,14 +87,7 @@ velk::ColorMode ConvertedWords(const orv::ModeInfo& info) {
 }
 
 std::string IntentRule(const orv::ModeInfo& info) {
-  const velk::ColorMode mode = ConvertedWords(info);
-  if (info.render_intent > kMaxShiftedIntent) {
-    return "RenderIntent as it is, above 255";
-  }
-  if (mode.intent != info.render_intent + 1) {
-    return "0 for \"" + velk::kNative + "\" with \"" + velk::kStandard + "\"";
-  }
-  return "RenderIntent + 1";
+  return RuleOf(info, ConvertedWords(info));
 }
 
 std::string IntentOriginText(const orv::ModeInfo& info) {
@@ -95,7 +95,7 @@ std::string IntentOriginText(const orv::ModeInfo& info) {
   std::string text = "render intent " + std::to_string(info.render_intent) +
                      " → intent " + std::to_string(mode.intent) + " " +
                      Quoted(mode.intent_name);
-  const std::string rule = IntentRule(info);
+  const std::string rule = RuleOf(info, mode);
   if (rule != "RenderIntent + 1") text += " (" + rule + ")";
   return text;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tools/velkcal/support/quoting.h"
+#include "tools/velkcal/support/word_list.h"
 
 namespace velkcal {
 
@@ -14,15 +15,6 @@ constexpr int kMaxGenericId = 999;
 constexpr int kMinFactoryId = 1000;
 constexpr int kMaxFactoryId = 1999;
 constexpr uint32_t kMergedTypes[] = {3, 4, 7, 8};
-
-std::string Join(const std::vector<std::string>& parts) {
-  std::string text;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += i + 1 == parts.size() ? " and " : ", ";
-    text += parts[i];
-  }
-  return text;
-}
 
 bool IsHdr(const orv::ModeInfo& info) {
   return std::strcmp(info.dynamic_range, "hdr") == 0;
@@ -49,15 +41,15 @@ std::string MergedFeatureProblem(const orv::DispMode& mode) {
   std::vector<std::string> parts;
   if (!missing.empty()) {
     parts.push_back((missing.size() == 1 ? "feature " : "features ") +
-                    Join(missing) + (missing.size() == 1 ? " is" : " are") +
-                    " missing");
+                    WordList(missing, " and ") +
+                    (missing.size() == 1 ? " is" : " are") + " missing");
   }
   if (!disabled.empty()) {
     parts.push_back((disabled.size() == 1 ? "feature " : "features ") +
-                    Join(disabled) + (disabled.size() == 1 ? " is" : " are") +
-                    " disabled");
+                    WordList(disabled, " and ") +
+                    (disabled.size() == 1 ? " is" : " are") + " disabled");
   }
-  text += Join(parts);
+  text += WordList(parts, " and ");
   std::vector<std::string> others;
   for (int t = 0; t < orv::kNumFeatureSlots; ++t) {
     bool merged = MergedFeature(static_cast<uint32_t>(t));
@@ -71,7 +63,7 @@ std::string MergedFeatureProblem(const orv::DispMode& mode) {
     text += " (the mode has " +
             std::string(others.size() == 1 ? "a feature of type "
                                            : "features of types ") +
-            Join(others) + ": filed under another type?)";
+            WordList(others, " and ") + ": filed under another type?)";
   }
   return text;
 }

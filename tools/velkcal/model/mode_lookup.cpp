@@ -5,15 +5,12 @@
 
 #include "tools/velkcal/formats/calibration/finding.h"
 #include "tools/velkcal/model/panel_files.h"
-#include "tools/velkcal/support/quoting.h"
 
 namespace velkcal {
 
 std::string FoundMode::Title() const {
   if (!mode) return "";
-  return std::string(KindName(KindOf(type))) + " mode " +
-         std::to_string(mode->mode_info.mode_id) + " " +
-         Quoted(mode->mode_info.name);
+  return ModeTitle(KindOf(type), mode->mode_info.mode_id, mode->mode_info.name);
 }
 
 Json FoundMode::ToJson() const {

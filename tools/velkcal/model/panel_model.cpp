@@ -17,6 +17,7 @@
 #include "storage/velk_host_xml_storage.h"
 #include "storage/velk_mobile_xml_storage.h"
 #include "tools/velkcal/model/asset_summary.h"
+#include "tools/velkcal/model/file_read.h"
 #include "tools/velkcal/model/merge_rules.h"
 #include "tools/velkcal/model/panel_files.h"
 
@@ -24,9 +25,8 @@ namespace velkcal {
 
 namespace {
 
-// The library's "no default" answer of GetDefaultModeId, and the file
-// format's "DefaultMode" of no mode.
-constexpr int kNoDefault = -22;
+// The file format's "DefaultMode" of no mode (kNoDefault is the library's
+// "no default" answer of GetDefaultModeId).
 constexpr int kNoMode = -1;
 
 std::optional<int> DefaultOf(orv::DispDBInterface* storage) {

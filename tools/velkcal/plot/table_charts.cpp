@@ -14,7 +14,6 @@ namespace velkcal {
 namespace {
 
 const char* const kColours[] = {"#d62728", "#2ca02c", "#1f77b4"};
-const char* const kChannelNames[] = {"R (c0)", "G (c1)", "B (c2)"};
 // Solid channel lines from widest to narrowest, R under G under B: where
 // they coincide each shows as a band of its colour.
 const double kWidths[] = {4, 2.5, 1.2};
@@ -189,7 +188,7 @@ void AddChannelLegend(const Curves& curves,
   for (int c = 0; c < 3; ++c) {
     chart->legend.push_back({{kColours[c]},
                              false,
-                             std::string(kChannelNames[c]) + detail(c),
+                             std::string(ChannelLabel(c)) + detail(c),
                              width(c)});
   }
   // Within a hundredth of the scale the lines overlap at this size.

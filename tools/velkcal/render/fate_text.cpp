@@ -18,7 +18,7 @@ std::string FactoryModes(const PanelModel& model,
   if (indexes.size() == 1) {
     const orv::ModeInfo& m =
         model.factory.modes[static_cast<size_t>(indexes[0])]->mode_info;
-    return "factory mode " + std::to_string(m.mode_id) + " " + Quoted(m.name);
+    return ModeTitle(FileKind::kFactory, m.mode_id, m.name);
   }
   std::string text = std::to_string(indexes.size()) + " factory modes (";
   for (size_t i = 0; i < indexes.size() && i < kNamedIds; ++i) {
@@ -33,8 +33,7 @@ std::string FactoryModes(const PanelModel& model,
 }  // namespace
 
 std::string FateTitle(const ModeFate& f) {
-  return std::string(KindName(f.kind)) + " mode " + std::to_string(f.mode_id) +
-         " " + Quoted(f.name);
+  return ModeTitle(f.kind, f.mode_id, f.name);
 }
 
 std::string IntentLine(const PanelModel& model, const ModeFate& f) {
@@ -47,8 +46,8 @@ std::vector<std::string> MergeLines(const PanelModel& model,
   if (f.merged_with) {
     const orv::ModeInfo& m =
         model.factory.modes[static_cast<size_t>(*f.merged_with)]->mode_info;
-    lines.push_back("merged with factory mode " + std::to_string(m.mode_id) +
-                    " " + Quoted(m.name));
+    lines.push_back("merged with " +
+                    ModeTitle(FileKind::kFactory, m.mode_id, m.name));
     return lines;
   }
   if (!f.offered) return lines;

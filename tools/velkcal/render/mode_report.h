@@ -12,10 +12,12 @@
 
 namespace velkcal {
 
-// The text form: a heading line, the attributes, then one line per feature
-// and per LUT, each indented by `indent` spaces.
+// The text form: a heading line, the attributes, one line per feature (a
+// second for a gamma table's entries) and one of the LUT set, each line
+// after the heading indented by `indent` spaces.
 std::string ModeText(const orv::DispMode& mode, int indent);
-// One line per LUT of a set ("PCC LUT: 4 packets, crc32 ..."); "none".
+// A LUT set in one line: "PCC LUT of 4 packets, crc32 ... (3 slots)", "no
+// PCC LUT (3 slots)" or "none".
 std::string LutSetText(const orv::DispLuts* luts);
 
 // The JSON form of a mode's summary, the same in a mode list and in a mode.

@@ -6,20 +6,12 @@
 
 namespace velkcal {
 
-namespace {
-
-Json Nullable(const std::string& text) {
-  return text.empty() ? Json(nullptr) : Json(text);
-}
-
-}  // namespace
-
 Json FileJson(const PanelFile& file) {
   Json j = Json::object();
   j["kind"] = KindName(file.kind);
-  j["path"] = Nullable(file.path);
+  j["path"] = TextOrNull(file.path);
   j["state"] = FileStateName(file.state);
-  j["problem"] = Nullable(file.problem);
+  j["problem"] = TextOrNull(file.problem);
   j["default_mode"] = OrNull(file.default_mode);
   j["num_modes"] = file.modes.size();
   return j;
@@ -31,7 +23,7 @@ Json ModeRefJson(const PanelModel& model, FileKind kind, int mode_index) {
       file.modes[static_cast<size_t>(mode_index)]->mode_info;
   Json j = Json::object();
   j["kind"] = KindName(kind);
-  j["path"] = Nullable(file.path);
+  j["path"] = TextOrNull(file.path);
   j["mode_id"] = info.mode_id;
   j["name"] = info.name;
   return j;
@@ -86,8 +78,8 @@ Json FateJson(const PanelModel& model, const ModeFate& fate) {
       attempt.erase("path");
       attempt.erase("kind");
       attempt["result"] = a.result;
-      attempt["rule"] = Nullable(a.rule);
-      attempt["message"] = Nullable(a.message);
+      attempt["rule"] = TextOrNull(a.rule);
+      attempt["message"] = TextOrNull(a.message);
       attempts.push_back(attempt);
     }
     merge["attempts"] = attempts;
@@ -95,7 +87,7 @@ Json FateJson(const PanelModel& model, const ModeFate& fate) {
     for (const ReasonGroup& g : GroupedReasons(fate)) {
       Json reason = Json::object();
       reason["rule"] = g.rule;
-      reason["message"] = Nullable(g.message);
+      reason["message"] = TextOrNull(g.message);
       Json ids = Json::array();
       for (int i : g.factory_indexes) {
         ids.push_back(
@@ -125,7 +117,7 @@ Json FateJson(const PanelModel& model, const ModeFate& fate) {
   } else {
     j["blocked_by"] = nullptr;
   }
-  j["error"] = Nullable(fate.error);
+  j["error"] = TextOrNull(fate.error);
   return j;
 }
 

@@ -53,17 +53,19 @@ size_t ClosingQuote(const std::string& text, size_t open) {
   return std::string::npos;
 }
 
-std::string Class(const std::string& css_class) {
-  return css_class.empty() ? "" : " class=\"" + XmlEscape(css_class) + "\"";
-}
-
 std::string CellText(const Cell& c) {
   std::string cls = c.css_class;
   if (c.pre) cls += cls.empty() ? "pre" : " pre";
-  return "<td" + Class(cls) + ">" + HtmlText(c.text) + "</td>";
+  return "<td" + HtmlAttribute("class", cls) + ">" + HtmlText(c.text) + "</td>";
 }
 
 }  // namespace
+
+std::string HtmlAttribute(const char* name, const std::string& value) {
+  return value.empty()
+             ? ""
+             : " " + std::string(name) + "=\"" + XmlEscape(value) + "\"";
+}
 
 std::string HtmlText(const std::string& text) {
   std::string html;
@@ -85,13 +87,14 @@ HtmlPage::HtmlPage(const std::string& title) : title_(title) {}
 void HtmlPage::Heading(int level, const std::string& text,
                        const std::string& id) {
   const std::string h = "h" + std::to_string(level);
-  body_ += "<" + h + (id.empty() ? "" : " id=\"" + XmlEscape(id) + "\"") + ">" +
-           HtmlText(text) + "</" + h + ">\n";
+  body_ += "<" + h + HtmlAttribute("id", id) + ">" + HtmlText(text) + "</" + h +
+           ">\n";
 }
 
 void HtmlPage::Paragraph(const std::string& text,
                          const std::string& css_class) {
-  body_ += "<p" + Class(css_class) + ">" + HtmlText(text) + "</p>\n";
+  body_ += "<p" + HtmlAttribute("class", css_class) + ">" + HtmlText(text) +
+           "</p>\n";
 }
 
 void HtmlPage::Preformatted(const std::string& text) {
@@ -101,7 +104,8 @@ void HtmlPage::Preformatted(const std::string& text) {
 void HtmlPage::List(const std::vector<Cell>& items) {
   body_ += "<ul>\n";
   for (const Cell& i : items) {
-    body_ += "<li" + Class(i.css_class) + ">" + HtmlText(i.text) + "</li>\n";
+    body_ += "<li" + HtmlAttribute("class", i.css_class) + ">" +
+             HtmlText(i.text) + "</li>\n";
   }
   body_ += "</ul>\n";
 }
@@ -125,7 +129,7 @@ void HtmlPage::Table(const std::vector<std::string>& headers,
   for (size_t r = 0; r < rows.size(); ++r) {
     const std::vector<Cell>& row = rows[r];
     const std::string id = r < row_ids.size() ? row_ids[r] : "";
-    body_ += id.empty() ? "<tr>" : "<tr id=\"" + XmlEscape(id) + "\">";
+    body_ += "<tr" + HtmlAttribute("id", id) + ">";
     for (const Cell& c : row) body_ += CellText(c);
     body_ += "</tr>\n";
   }
@@ -136,8 +140,8 @@ void HtmlPage::Raw(const std::string& markup) { body_ += markup; }
 
 void HtmlPage::BeginSection(const std::string& css_class,
                             const std::string& id) {
-  body_ += "<section" + Class(css_class) +
-           (id.empty() ? "" : " id=\"" + XmlEscape(id) + "\"") + ">\n";
+  body_ += "<section" + HtmlAttribute("class", css_class) +
+           HtmlAttribute("id", id) + ">\n";
 }
 
 void HtmlPage::EndSection() { body_ += "</section>\n"; }

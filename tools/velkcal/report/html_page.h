@@ -16,6 +16,9 @@ namespace velkcal {
 // shown as "<U+202E>".
 std::string HtmlText(const std::string& text);
 
+// ` name="value"`, the value escaped; "" for an empty value (no attribute).
+std::string HtmlAttribute(const char* name, const std::string& value);
+
 // One cell of a table: text (escaped) with an optional class.
 struct Cell {
   std::string text;

@@ -13,7 +13,6 @@
 #include "tools/velkcal/render/mode_report.h"
 #include "tools/velkcal/report/html_page.h"
 #include "tools/velkcal/support/markup.h"
-#include "tools/velkcal/support/quoting.h"
 #include "tools/velkcal/support/session.h"
 #include "tools/velkcal/support/version.h"
 
@@ -45,16 +44,12 @@ struct Link {
 };
 
 std::string LinkItem(const Link& l) {
-  return "<li" +
-         (l.css_class.empty() ? std::string()
-                              : " class=\"" + XmlEscape(l.css_class) + "\"") +
-         "><a href=\"#" + XmlEscape(l.id) + "\">" + HtmlText(l.text) +
-         "</a></li>\n";
+  return "<li" + HtmlAttribute("class", l.css_class) + "><a href=\"#" +
+         XmlEscape(l.id) + "\">" + HtmlText(l.text) + "</a></li>\n";
 }
 
 std::string LinkList(const std::vector<Link>& links, const std::string& cls) {
-  std::string html =
-      "<ul" + (cls.empty() ? "" : " class=\"" + cls + "\"") + ">\n";
+  std::string html = "<ul" + HtmlAttribute("class", cls) + ">\n";
   for (const Link& l : links) html += LinkItem(l);
   return html + "</ul>\n";
 }
@@ -82,8 +77,7 @@ class Anchors {
 };
 
 std::string ModeTitle(const PanelFile& f, const orv::DispMode& m) {
-  return std::string(KindName(f.kind)) + " mode " +
-         std::to_string(m.mode_info.mode_id) + " " + Quoted(m.mode_info.name);
+  return velkcal::ModeTitle(f.kind, m.mode_info.mode_id, m.mode_info.name);
 }
 
 const velk::GammaPostBlendConfig* TableAsset(
@@ -104,10 +98,7 @@ AssetTables TablesOf(const ListedMode& m) {
 const ListedMode* ListedWithKey(const PanelModel& model,
                                 const velk::ColorMode& key) {
   for (const ListedMode& l : model.color_modes) {
-    if (l.mode.gamut == key.gamut && l.mode.gamma == key.gamma &&
-        l.mode.intent == key.intent && l.mode.asset_names == key.asset_names) {
-      return &l;
-    }
+    if (SameKey(l.mode, key)) return &l;
   }
   return nullptr;
 }
@@ -344,8 +335,8 @@ void Changes(const ReportInput& in, const Plan& plan, HtmlPage* page) {
       one.modes = {d};
       page->BeginSection("change", plan.file_change_ids[i][k++]);
       page->Preformatted(ModeListDeltaText(one, {}, 0));
-      const orv::DispMode* a = ModeWithId(before, d.mode_id);
-      const orv::DispMode* b = ModeWithId(after, d.mode_id);
+      const orv::DispMode* a = ModeWithId(before.modes, d.mode_id);
+      const orv::DispMode* b = ModeWithId(after.modes, d.mode_id);
       if (a != nullptr && b != nullptr && HasTables(*b) && TablesChanged(d)) {
         PlotOptions options;
         options.gamma = in.gamma;

@@ -30,6 +30,11 @@ Json OrNull(const std::optional<T>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
 
+// `text`, or null when it is empty (a text that is absent).
+inline Json TextOrNull(const std::string& text) {
+  return text.empty() ? Json(nullptr) : Json(text);
+}
+
 }  // namespace velkcal
 
 #endif  // VELK_TOOLS_VELKCAL_SUPPORT_JSON_OUT_H_

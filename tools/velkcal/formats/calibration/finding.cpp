@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "tools/velkcal/support/quoting.h"
+
 namespace velkcal {
 
 FileKind KindFromPath(const std::string& path) {
@@ -26,6 +28,11 @@ const char* KindName(FileKind kind) {
       break;
   }
   return "generic";
+}
+
+std::string ModeTitle(FileKind kind, int mode_id, const std::string& name) {
+  return std::string(KindName(kind)) + " mode " + std::to_string(mode_id) +
+         " " + Quoted(name);
 }
 
 bool KindFromName(const std::string& name, FileKind* kind) {

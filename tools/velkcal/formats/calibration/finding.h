@@ -15,6 +15,8 @@ enum class FileKind { kGeneric, kFactory, kUser };
 // "generic".
 FileKind KindFromPath(const std::string& path);
 const char* KindName(FileKind kind);
+// How every text output names a mode of a file: "generic mode 2 "Cinema"".
+std::string ModeTitle(FileKind kind, int mode_id, const std::string& name);
 // "generic", "factory" or "user"; false for another word.
 bool KindFromName(const std::string& name, FileKind* kind);
 

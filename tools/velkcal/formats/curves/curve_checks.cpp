@@ -8,6 +8,7 @@
 
 #include "tools/velkcal/formats/curves/curve_text.h"
 #include "tools/velkcal/support/quoting.h"
+#include "tools/velkcal/support/word_list.h"
 
 namespace velkcal {
 
@@ -242,10 +243,7 @@ void CheckFlatChannels(const CurveRows& rows, CurveVerdict* verdict) {
     }
   }
   if (flat.empty()) return;
-  std::string names = flat[0];
-  for (size_t i = 1; i < flat.size(); ++i) {
-    names += (i + 1 == flat.size() ? " and " : ", ") + flat[i];
-  }
+  const std::string names = WordList(flat, " and ");
   verdict->faults.push_back(
       (flat.size() == 1
            ? "channel " + names + " holds code " +
