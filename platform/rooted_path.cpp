@@ -4,8 +4,14 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#if defined(SYS_openat2)
+#include <linux/openat2.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -83,6 +89,73 @@ int Unreached(int err, const std::string& reached, const std::string& root,
   return err;
 }
 
+// Whether `path` is absolute and plain: parts separated by single slashes,
+// none of them "." or "..", no slash at the end.
+bool IsPlainAbsolutePath(const std::string& path) {
+  if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+  size_t begin = 1;
+  while (begin < path.size()) {
+    size_t end = path.find('/', begin);
+    if (end == std::string::npos) end = path.size();
+    const size_t length = end - begin;
+    if (length == 0 || (length == 1 && path[begin] == '.') ||
+        (length == 2 && path[begin] == '.' && path[begin + 1] == '.'))
+      return false;
+    begin = end + 1;
+  }
+  return true;
+}
+
+// The walk of a plain absolute path whose directories are reached without
+// a link: the kernel goes down them in one call, refusing any link on the
+// way and anything that would leave the root, so that where it succeeds it
+// reaches what the walk below reaches, by names that are no links. False,
+// with nothing held, where it does not (a link, a missing directory, a
+// kernel without the call): the walk below then decides, with its
+// messages.
+bool ResolvePlainPath(int root_fd, const std::string& path, bool follow_last,
+                      RootedPath* out) {
+#if defined(SYS_openat2)
+  if (!IsPlainAbsolutePath(path) || path.size() >= PATH_MAX ||
+      static_cast<size_t>(std::count(path.begin(), path.end(), '/')) >
+          kMaxDepth)
+    return false;
+  const size_t slash = path.rfind('/');
+  const std::string name = path.substr(slash + 1);
+  int dir_fd = -1;
+  if (slash == 0) {
+    dir_fd = ::fcntl(root_fd, F_DUPFD_CLOEXEC, 0);
+  } else {
+    struct open_how how {};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const std::string dir = path.substr(1, slash - 1);
+    dir_fd = static_cast<int>(
+        ::syscall(SYS_openat2, root_fd, dir.c_str(), &how, sizeof(how)));
+  }
+  if (dir_fd < 0) return false;
+  // The last part: a link there is the walk's to follow; a part that does
+  // not exist is where the call creates it.
+  struct stat st;
+  const bool stated =
+      ::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  if (stated ? S_ISLNK(st.st_mode) && follow_last : errno != ENOENT) {
+    ::close(dir_fd);
+    return false;
+  }
+  out->device_path = path;
+  out->name = name;
+  out->dir_fd = dir_fd;
+  return true;
+#else
+  (void)root_fd;
+  (void)path;
+  (void)follow_last;
+  (void)out;
+  return false;
+#endif
+}
+
 }  // namespace
 
 RootedPath::~RootedPath() {
@@ -100,6 +173,7 @@ int ResolveUnderRoot(const std::string& root, const char* device_path,
                              O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (root_fd < 0) return errno;
   dirs.Push(root_fd);
+  if (ResolvePlainPath(root_fd, given, follow_last, out)) return 0;
   std::vector<std::string> names;  // names[i] leads to directory i + 1
   std::vector<std::string> pending;
   PushParts(given, &pending);

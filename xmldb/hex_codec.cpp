@@ -66,6 +66,10 @@ void HexEncode(const uint8_t* data, size_t size, char* out) {
   }
 }
 
+void HexDecodeWhole(const char* text, size_t size, uint8_t* out) {
+  DecodeBytes(reinterpret_cast<const uint8_t*>(text), size, out);
+}
+
 void HexDecode(const char* text, size_t size, uint8_t* out) {
   // strnlen finds a shorter text's end without reading past it; the loop
   // then needs no test per character.

@@ -20,6 +20,10 @@ void HexEncode(const uint8_t* data, size_t size, char* out);
 // keeps its high nibble, and every byte the text does not reach is zero.
 void HexDecode(const char* text, size_t size, uint8_t* out);
 
+// HexDecode of a text known to hold no terminator in its first 2 x `size`
+// characters, all of which are decoded; nothing past them is read.
+void HexDecodeWhole(const char* text, size_t size, uint8_t* out);
+
 }  // namespace orv
 
 #endif  // VELK_XMLDB_HEX_CODEC_H_

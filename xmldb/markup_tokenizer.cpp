@@ -270,6 +270,13 @@ void MarkupTokenizer::References::Plain(const char* p, const char* end) {
   last_ = end[-1];
 }
 
+void MarkupTokenizer::References::PlainWithoutCr(const char* p,
+                                                 const char* end) {
+  if (p == end) return;
+  if (!shortened_) Idle(last_, *p);
+  last_ = end[-1];
+}
+
 MarkupFault MarkupTokenizer::References::End() const {
   if (state_ >= kRefHash) return Fault::kUnendedCharRef;
   if (state_ == kRefAmp && shortened_) return Fault::kShiftedAmpersand;
@@ -279,11 +286,37 @@ MarkupFault MarkupTokenizer::References::End() const {
 MarkupTokenizer::MarkupTokenizer() : state_(State::kStart) {}
 
 MarkupFault MarkupTokenizer::Feed(const char* data, size_t size) {
+  return Feed(data, size, nullptr, 0);
+}
+
+MarkupFault MarkupTokenizer::Feed(const char* data, size_t size,
+                                  const PlainText* runs, size_t count) {
   if (done_ || size == 0) return fault_;
   piece_ = data;
+  plain_ = runs;
+  plain_end_ = runs + count;
   const MarkupFault fault = Run(data, data + size);
   piece_offset_ += size;
+  plain_ = plain_end_ = nullptr;
   return fault;
+}
+
+// A search of the text may stop anywhere, as at the end of a piece; so it
+// stops where a plain run begins, which is then taken whole when it lies
+// in an element's text with no reference open: none of its bytes can end
+// the text, start a reference, make a line end or end the document. A run
+// reached in any other way is searched as the text it is.
+const char* MarkupTokenizer::TextEnd(const char** p, const char* end) {
+  while (plain_ != plain_end_ && plain_->begin <= *p) {
+    if (plain_->begin == *p && plain_->end <= end && !open_.empty() &&
+        refs_.idle()) {
+      started_ = true;
+      refs_.PlainWithoutCr(plain_->begin, plain_->end);
+      *p = plain_->end;
+    }
+    ++plain_;
+  }
+  return plain_ != plain_end_ && plain_->begin < end ? plain_->begin : end;
 }
 
 bool MarkupTokenizer::FirstElementContent(unsigned long long* begin,
@@ -366,7 +399,9 @@ MarkupFault MarkupTokenizer::Run(const char* p, const char* end) {
       continue;
     }
     if (state_ == State::kText) {
-      const Fault fault = Text(&p, end);
+      const char* text_end = TextEnd(&p, end);
+      if (p == end) break;
+      const Fault fault = Text(&p, text_end);
       if (fault != Fault::kNone || done_) return fault_;
       continue;
     }

@@ -86,6 +86,13 @@ const char* MarkupFaultText(MarkupFault fault);
 // file is malformed rather than refused by the check.
 bool ParserRefusesToo(MarkupFault fault);
 
+// Bytes [begin, end) of a piece that hold no '<', '&', CR or NUL: character
+// data exactly as it stands, whatever comes before or after it.
+struct PlainText {
+  const char* begin;
+  const char* end;
+};
+
 class MarkupTokenizer {
  public:
   MarkupTokenizer();
@@ -93,6 +100,14 @@ class MarkupTokenizer {
   // Checks the next `size` bytes of the text. Returns kNone while the text
   // is acceptable so far, else the fault; once refused, it stays refused.
   MarkupFault Feed(const char* data, size_t size);
+  // Feed, told of `count` runs of plain text in the piece, in order and
+  // apart, that a reader has already searched (the payload texts it
+  // decoded): one the tokenizer reaches in an element's text, with no
+  // reference open, is taken in one step rather than searched again. The
+  // verdict is Feed's whatever the runs are, as long as each holds none of
+  // the four bytes.
+  MarkupFault Feed(const char* data, size_t size, const PlainText* runs,
+                   size_t count);
   // Ends the text: decides what it left open. kNone or the fault.
   MarkupFault Finish();
 
@@ -120,6 +135,8 @@ class MarkupTokenizer {
     MarkupFault Step(char c);
     // Takes the bytes [p, end), none of them a '&', while idle.
     void Plain(const char* p, const char* end);
+    // Plain, for bytes of which none is a CR either.
+    void PlainWithoutCr(const char* p, const char* end);
     // The text or value ends here: kNone, or the fault of a reference
     // still open.
     MarkupFault End() const;
@@ -141,6 +158,10 @@ class MarkupTokenizer {
   };
 
   MarkupFault Run(const char* p, const char* end);
+  // Where the text from `p` is to be searched up to, short of `end`: the
+  // start of the next plain run ahead. Takes a plain run that starts at
+  // `p` whole, moving `*p` past it.
+  const char* TextEnd(const char** p, const char* end);
   MarkupFault Text(const char** at, const char* end);
   MarkupFault Byte(char c);
   MarkupFault Fail(MarkupFault fault);
@@ -196,6 +217,9 @@ class MarkupTokenizer {
   const char* piece_ = nullptr;
   unsigned long long piece_offset_ = 0;
   const char* cursor_ = nullptr;
+  // The plain runs of the piece being fed not yet reached.
+  const PlainText* plain_ = nullptr;
+  const PlainText* plain_end_ = nullptr;
   unsigned long long last_markup_ = 0;  // offset of the latest markup's '<'
   // The first element at the top level: whether its start tag was read,
   // and where its content begins and ends (end set once it is closed).

@@ -1,6 +1,7 @@
 // The read of Init, streamed from the file's text.
 #include "xmldb/streaming_mode_reader.h"
 
+#include <string.h>  // strnlen (POSIX)
 #include <tinyxml2.h>
 
 #include <atomic>
@@ -40,6 +41,10 @@ constexpr size_t kMaxValue = 512;
 // The part of a piece the tokenizer and the walk take in turn: well within
 // the first-level cache.
 constexpr size_t kPartSize = 16 * 1024;
+
+// The plain runs of a part the walk notes for the tokenizer: those of a
+// part of small payloads between their tags (more are searched again).
+constexpr size_t kPlainRuns = 256;
 
 // What the walk may hold beyond the bytes of the file (see set_budget): the
 // records of a few modes, so that a small file of a few modes is not
@@ -107,7 +112,13 @@ struct ModeRead {
 // tokenizer accepts, the walk sees the parser's elements and attributes.
 class ModeWalk {
  public:
-  bool Feed(const char* p, const char* end);
+  // Follows the text [p, end), noting in `runs` (room for `room`) the runs
+  // of payload text it searched and found plain (see PlainText), for the
+  // tokenizer to take without searching them again; *count is set to how
+  // many. False at the first construct it does not follow exactly as the
+  // parser would.
+  bool Feed(const char* p, const char* end, PlainText* runs, size_t room,
+            size_t* count);
   // Whether the text ended where a complete document ends.
   bool Complete() const { return state_ == State::kContent && depth_ == 0; }
   // The list ReadModes makes of what was read, with its messages; null
@@ -153,6 +164,7 @@ class ModeWalk {
   bool TagEnd(bool empty);
   void FeatureTagEnd(bool empty);
   bool Spend(unsigned long long bytes);
+  void NotePlain(const char* begin, const char* end);
   bool NameIs(const char* name) const {
     return name_length_ <= kMaxName && std::strcmp(name_, name) == 0;
   }
@@ -194,13 +206,29 @@ class ModeWalk {
   uint8_t* out_ = nullptr;
   size_t nibbles_ = 0;
   bool text_ = false;
+
+  // Where the plain runs of the piece being fed go.
+  PlainText* runs_ = nullptr;
+  size_t runs_room_ = 0;
+  size_t runs_count_ = 0;
 };
 
-bool ModeWalk::Feed(const char* p, const char* end) {
-  while (p < end) {
-    if (!Step(&p, end)) return false;
-  }
-  return true;
+bool ModeWalk::Feed(const char* p, const char* end, PlainText* runs,
+                    size_t room, size_t* count) {
+  runs_ = runs;
+  runs_room_ = room;
+  runs_count_ = 0;
+  bool followed = true;
+  while (followed && p < end) followed = Step(&p, end);
+  *count = runs_count_;
+  runs_ = nullptr;
+  return followed;
+}
+
+// A run past the room is searched again by the tokenizer, as any text.
+void ModeWalk::NotePlain(const char* begin, const char* end) {
+  if (begin == end || runs_count_ == runs_room_) return;
+  runs_[runs_count_++] = PlainText{begin, end};
 }
 
 bool ModeWalk::Step(const char** at, const char* end) {
@@ -361,9 +389,10 @@ bool ModeWalk::Content(const char** at, const char* end) {
 // reads it: line ends normalised as the parser does (CR LF, LF CR and a
 // lone CR become LF), the first 2 x size characters decoded. Between
 // carriage returns the text needs no normalising (a lone LF stays), so it
-// is decoded in runs; a reference would be expanded, and is not followed.
-// (A NUL within an element is refused by the tokenizer before the walk
-// sees it.)
+// is decoded in runs; a reference would be expanded, and is not followed,
+// nor is a NUL, which ends the text for the decoder and makes the
+// tokenizer refuse the file. Each run is then plain text for the
+// tokenizer.
 bool ModeWalk::Payload(const char** at, const char* end) {
   const char* p = *at;
   const char* lt = static_cast<const char*>(
@@ -374,25 +403,27 @@ bool ModeWalk::Payload(const char** at, const char* end) {
   const size_t limit = 2 * static_cast<size_t>(size_);
   while (p < stop) {
     if (pair_ != '\0' || nibbles_ % 2 != 0 || *p == '\r') {
+      if (*p == '\0') return false;
       PayloadChar(*p++);
       continue;
     }
     const char* cr = static_cast<const char*>(
         std::memchr(p, '\r', static_cast<size_t>(stop - p)));
     const char* run_end = cr != nullptr ? cr : stop;
+    const size_t run = static_cast<size_t>(run_end - p);
+    if (strnlen(p, run) != run) return false;
     for (const char* q = p; !text_ && q < run_end; ++q) {
       if (!IsParserWhiteSpace(*q)) text_ = true;
     }
-    const size_t run = static_cast<size_t>(run_end - p);
     if (nibbles_ < limit) {
       const size_t bytes =
           (run < limit - nibbles_ ? run : limit - nibbles_) / 2;
-      // The run holds no NUL: HexDecode reads exactly its 2 x bytes.
-      HexDecode(p, bytes, out_ + nibbles_ / 2);
+      HexDecodeWhole(p, bytes, out_ + nibbles_ / 2);
       nibbles_ += 2 * bytes;
       if (nibbles_ < limit && run % 2 != 0)
         PayloadChar(run_end[-1]);  // the high nibble of one more byte
     }
+    NotePlain(p, run_end);
     // A LF at the end of the run pairs with a CR that follows it.
     pair_ = run_end[-1] == '\n' ? '\r' : '\0';
     p = run_end;
@@ -684,6 +715,7 @@ Verdict StreamFileOnce(const char* path, ModeWalk* walk, const char** reason) {
   std::unique_ptr<char[]> piece(new (std::nothrow) char[kPieceSize]);
   if (piece == nullptr) return Verdict::kUnreadable;
   MarkupTokenizer tokenizer;
+  PlainText runs[kPlainRuns];
   long long done = 0;
   while (done < file.size) {
     const long long left = file.size - done;
@@ -697,31 +729,41 @@ Verdict StreamFileOnce(const char* path, ModeWalk* walk, const char** reason) {
     done += n;
     // The document reader's read checks the whole first piece before the
     // parser allocates anything, so this one does too: a file refused in it
-    // costs no record here either. Later pieces go a part at a time through
-    // the tokenizer and then the walk, so that the walk finds each part in
-    // the first-level cache.
-    const auto check = [&](const char* begin, size_t size, bool last) {
-      MarkupFault fault = tokenizer.Feed(begin, size);
+    // costs no record here either. Later pieces go a part at a time
+    // through the walk and then the tokenizer, so that both find the part
+    // in the first-level cache, and the tokenizer takes the payload texts
+    // the walk has searched without searching them again. (The walk may
+    // read a part the tokenizer then refuses: what it made of it is never
+    // used, and a walk that gives up there hands the file to the document
+    // reader, which refuses it as the tokenizer does.)
+    const auto check = [&](const char* begin, size_t size, bool last,
+                           const PlainText* runs, size_t count) {
+      MarkupFault fault = tokenizer.Feed(begin, size, runs, count);
       if (fault == MarkupFault::kNone && last && done == file.size)
         fault = tokenizer.Finish();
       return fault;
     };
-    MarkupFault fault = MarkupFault::kNone;
-    if (first_piece) fault = check(piece.get(), static_cast<size_t>(n), true);
-    if (fault != MarkupFault::kNone)
-      return FromLoadResult(FaultResult(fault, reason));
+    if (first_piece) {
+      const MarkupFault fault =
+          check(piece.get(), static_cast<size_t>(n), true, nullptr, 0);
+      if (fault != MarkupFault::kNone)
+        return FromLoadResult(FaultResult(fault, reason));
+    }
     for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(kPartSize)) {
       const size_t part = n - at < static_cast<ssize_t>(kPartSize)
                               ? static_cast<size_t>(n - at)
                               : kPartSize;
       const char* begin = piece.get() + at;
-      if (!first_piece)
-        fault = check(begin, part, at + static_cast<ssize_t>(part) == n);
-      if (fault != MarkupFault::kNone)
-        return FromLoadResult(FaultResult(fault, reason));
       // A walk that gives up hands the file over at once: the document
       // reader reads it again from its first byte.
-      if (!walk->Feed(begin, begin + part)) return Verdict::kHandOver;
+      size_t count = 0;
+      if (!walk->Feed(begin, begin + part, runs, kPlainRuns, &count))
+        return Verdict::kHandOver;
+      if (first_piece) continue;
+      const MarkupFault fault =
+          check(begin, part, at + static_cast<ssize_t>(part) == n, runs, count);
+      if (fault != MarkupFault::kNone)
+        return FromLoadResult(FaultResult(fault, reason));
     }
   }
   return walk->Complete() ? Verdict::kLoaded : Verdict::kHandOver;
