@@ -3,7 +3,10 @@
 //
 // The fuzzed bytes are split at the first kFactoryMarker into the generic
 // and the factory calibration file of the panel-independent names (no
-// marker: no factory file); the first byte's low bit turns mode merging on.
+// marker: no factory file); the first byte's low bit turns mode merging on,
+// and its next three bits choose the size of the streaming reader's pieces
+// (from one byte up), so that short inputs cross piece and part boundaries
+// anywhere.
 // For each reader the service is initialised, its modes listed, both
 // operations run on every mode and the dither property fetched after each,
 // and every message of both log channels is recorded. The two runs must
@@ -203,6 +206,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(
       property_set("vendor.display.velk.mode_combine", merge ? "1" : "0") == 0,
       "cannot set merging");
+
+  static constexpr size_t kPieceBytes[] = {0, 1, 2, 3, 16, 61, 256, 4093};
+  orv::SetModesOncePieceBytes(size > 0 ? kPieceBytes[(data[0] >> 1) & 7] : 0);
 
   velk::fuzz::WritePanelFiles(data, size);
 

@@ -64,6 +64,16 @@ bool IsNameChar(char c) {
   return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
 }
 
+// A byte of character data or of a value that changes nothing the check
+// follows: no markup, reference, line end or end of the text.
+bool IsPlainByte(char c) {
+  return c != '<' && c != '&' && c != '\r' && c != '\0';
+}
+
+// Texts up to this long are looked at byte by byte: most are the white
+// space between two tags, whose end a search would find no sooner.
+constexpr ptrdiff_t kShortText = 64;
+
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -405,6 +415,25 @@ MarkupFault MarkupTokenizer::Run(const char* p, const char* end) {
       if (fault != Fault::kNone || done_) return fault_;
       continue;
     }
+    // The bytes of a value, and of the name of an element or attribute,
+    // change nothing but what is kept of them: taken in one step.
+    if (state_ == State::kAttrValue && refs_.idle() && IsPlainByte(c) &&
+        c != quote_) {
+      const char* q = p + 1;
+      while (q < end && IsPlainByte(*q) && *q != quote_) ++q;
+      refs_.PlainWithoutCr(p, q);
+      p = q;
+      continue;
+    }
+    if ((state_ == State::kStartName || state_ == State::kAttrName) &&
+        IsNameChar(c)) {
+      const char* q = p + 1;
+      while (q < end && IsNameChar(*q)) ++q;
+      NameBytes& names = state_ == State::kStartName ? open_names_ : tag_names_;
+      names.insert(names.end(), p, q);
+      p = q;
+      continue;
+    }
     ++p;
     cursor_ = p;
     const Fault fault = Byte(c);
@@ -418,6 +447,15 @@ MarkupFault MarkupTokenizer::Run(const char* p, const char* end) {
 MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
   const char* p = *at;
   if (*p != '\0') started_ = true;  // a byte after the white space and BOM
+  if (!open_.empty() && refs_.idle()) {
+    const char* limit = end - p > kShortText ? p + kShortText : end;
+    const char* q = p;
+    while (q < limit && IsPlainByte(*q)) ++q;
+    if (q < limit && *q == '<') {
+      refs_.PlainWithoutCr(p, q);
+      return TextEndsAt(q, at);
+    }
+  }
   const char* stop = static_cast<const char*>(
       std::memchr(p, '<', static_cast<size_t>(end - p)));
   if (stop == nullptr) stop = end;
@@ -452,9 +490,16 @@ MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
     *at = end;
     return Fault::kNone;
   }
+  if (*stop == '\0') {
+    *at = stop + 1;
+    return EndOfText();
+  }
+  return TextEndsAt(stop, at);
+}
+
+// The text ends at the '<' at `stop`: so does any reference in it.
+MarkupFault MarkupTokenizer::TextEndsAt(const char* stop, const char** at) {
   *at = stop + 1;
-  if (*stop == '\0') return EndOfText();
-  // The text ends at the '<': so does any reference in it.
   const Fault fault = refs_.End();
   if (fault != Fault::kNone) return Fail(fault);
   last_markup_ = Offset(stop);

@@ -163,6 +163,7 @@ class MarkupTokenizer {
   // `p` whole, moving `*p` past it.
   const char* TextEnd(const char** p, const char* end);
   MarkupFault Text(const char** at, const char* end);
+  MarkupFault TextEndsAt(const char* stop, const char** at);
   MarkupFault Byte(char c);
   MarkupFault Fail(MarkupFault fault);
   MarkupFault EndOfText();

@@ -1,7 +1,6 @@
 // The read of Init, streamed from the file's text.
 #include "xmldb/streaming_mode_reader.h"
 
-#include <string.h>  // strnlen (POSIX)
 #include <tinyxml2.h>
 
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "xmldb/markup_tokenizer.h"
 #include "xmldb/mode_reading.h"
 #include "xmldb/read_payload.h"
+#include "xmldb/text_stop.h"
 #include "xmldb/xml_loader.h"
 #include "xmldb/xml_schema.h"
 
@@ -31,6 +31,7 @@ constexpr char kReadOp[] = "ReadModes";
 std::atomic<int> g_reader{static_cast<int>(ModesOnceReader::kStreaming)};
 std::atomic<long> g_streamed{0};
 std::atomic<long> g_handed_over{0};
+std::atomic<size_t> g_piece_bytes{kPieceSize};
 
 // Longest name compared (the longest the reader takes is 14 characters)
 // and longest value of an attribute it takes: a file with a longer one is
@@ -41,6 +42,9 @@ constexpr size_t kMaxValue = 512;
 // The part of a piece the tokenizer and the walk take in turn: well within
 // the first-level cache.
 constexpr size_t kPartSize = 16 * 1024;
+
+// Texts up to this long are looked at byte by byte (see Content).
+constexpr ptrdiff_t kShortText = 64;
 
 // The plain runs of a part the walk notes for the tokenizer: those of a
 // part of small payloads between their tags (more are searched again).
@@ -354,7 +358,14 @@ bool ModeWalk::Step(const char** at, const char* end) {
         state_ = State::kTag;
         return true;
       }
-      return use_ == Use::kNone || ValueChar(c);
+      if (use_ == Use::kNone) {
+        // A value the reader does not take: up to its quote in one step.
+        const char* q = *at;
+        while (q < end && *q != quote_) ++q;
+        *at = q;
+        return true;
+      }
+      return ValueChar(c);
     case State::kSlash:
       if (c != '>') return false;
       return TagEnd(/*empty=*/true);
@@ -370,6 +381,16 @@ bool ModeWalk::Step(const char** at, const char* end) {
 // refuses one.
 bool ModeWalk::Content(const char** at, const char* end) {
   const char* p = *at;
+  // Most texts here are the white space between two tags: a look at each
+  // byte finds their end sooner than a search does.
+  const char* limit = end - p > kShortText ? p + kShortText : end;
+  const char* q = p;
+  while (q < limit && *q != '<' && *q != '\0') ++q;
+  if (q < limit && *q == '<') {
+    *at = q + 1;
+    state_ = State::kLt;
+    return true;
+  }
   const char* lt = static_cast<const char*>(
       std::memchr(p, '<', static_cast<size_t>(end - p)));
   const char* stop = lt != nullptr ? lt : end;
@@ -389,29 +410,27 @@ bool ModeWalk::Content(const char** at, const char* end) {
 // reads it: line ends normalised as the parser does (CR LF, LF CR and a
 // lone CR become LF), the first 2 x size characters decoded. Between
 // carriage returns the text needs no normalising (a lone LF stays), so it
-// is decoded in runs; a reference would be expanded, and is not followed,
-// nor is a NUL, which ends the text for the decoder and makes the
-// tokenizer refuse the file. Each run is then plain text for the
-// tokenizer.
+// is decoded in runs, each of which is then plain text for the tokenizer.
+// A reference would be expanded, and is not followed; nor is a NUL, which
+// ends the text for the decoder and makes the tokenizer refuse the file.
+// (What a run decoded before either is found goes with the walk.)
 bool ModeWalk::Payload(const char** at, const char* end) {
   const char* p = *at;
-  const char* lt = static_cast<const char*>(
-      std::memchr(p, '<', static_cast<size_t>(end - p)));
-  const char* stop = lt != nullptr ? lt : end;
-  if (std::memchr(p, '&', static_cast<size_t>(stop - p)) != nullptr)
-    return false;
   const size_t limit = 2 * static_cast<size_t>(size_);
-  while (p < stop) {
-    if (pair_ != '\0' || nibbles_ % 2 != 0 || *p == '\r') {
-      if (*p == '\0') return false;
+  while (p < end) {
+    const char c = *p;
+    if (c == '<') {
+      state_ = State::kPayloadLt;
+      *at = p + 1;
+      return true;
+    }
+    if (c == '&' || c == '\0') return false;
+    if (pair_ != '\0' || nibbles_ % 2 != 0 || c == '\r') {
       PayloadChar(*p++);
       continue;
     }
-    const char* cr = static_cast<const char*>(
-        std::memchr(p, '\r', static_cast<size_t>(stop - p)));
-    const char* run_end = cr != nullptr ? cr : stop;
+    const char* run_end = FindTextStop(p, end);
     const size_t run = static_cast<size_t>(run_end - p);
-    if (strnlen(p, run) != run) return false;
     for (const char* q = p; !text_ && q < run_end; ++q) {
       if (!IsParserWhiteSpace(*q)) text_ = true;
     }
@@ -427,10 +446,6 @@ bool ModeWalk::Payload(const char** at, const char* end) {
     // A LF at the end of the run pairs with a CR that follows it.
     pair_ = run_end[-1] == '\n' ? '\r' : '\0';
     p = run_end;
-  }
-  if (lt != nullptr) {
-    state_ = State::kPayloadLt;
-    p = lt + 1;
   }
   *at = p;
   return true;
@@ -712,16 +727,18 @@ Verdict StreamFileOnce(const char* path, ModeWalk* walk, const char** reason) {
   // An empty file is an empty document to the parser.
   if (file.size == 0) return Verdict::kMalformed;
   walk->set_budget(static_cast<unsigned long long>(file.size) + kBudgetSlack);
-  std::unique_ptr<char[]> piece(new (std::nothrow) char[kPieceSize]);
+  const size_t piece_size = g_piece_bytes.load(std::memory_order_relaxed);
+  const size_t part_size = piece_size < kPartSize ? piece_size : kPartSize;
+  std::unique_ptr<char[]> piece(new (std::nothrow) char[piece_size]);
   if (piece == nullptr) return Verdict::kUnreadable;
   MarkupTokenizer tokenizer;
   PlainText runs[kPlainRuns];
   long long done = 0;
   while (done < file.size) {
     const long long left = file.size - done;
-    const size_t want = left < static_cast<long long>(kPieceSize)
+    const size_t want = left < static_cast<long long>(piece_size)
                             ? static_cast<size_t>(left)
-                            : kPieceSize;
+                            : piece_size;
     const ssize_t n = ReadAt(file.fd, piece.get(), want, done);
     // An error, or a file cut short since it was measured.
     if (n <= 0) return Verdict::kUnreadable;
@@ -749,10 +766,10 @@ Verdict StreamFileOnce(const char* path, ModeWalk* walk, const char** reason) {
       if (fault != MarkupFault::kNone)
         return FromLoadResult(FaultResult(fault, reason));
     }
-    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(kPartSize)) {
-      const size_t part = n - at < static_cast<ssize_t>(kPartSize)
+    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(part_size)) {
+      const size_t part = n - at < static_cast<ssize_t>(part_size)
                               ? static_cast<size_t>(n - at)
-                              : kPartSize;
+                              : part_size;
       const char* begin = piece.get() + at;
       // A walk that gives up hands the file over at once: the document
       // reader reads it again from its first byte.
@@ -826,6 +843,11 @@ int ReadModesOnce(XmlDatabase* db, DispModes** modes) {
 
 void SetModesOnceReader(ModesOnceReader reader) {
   g_reader.store(static_cast<int>(reader), std::memory_order_relaxed);
+}
+
+void SetModesOncePieceBytes(size_t bytes) {
+  g_piece_bytes.store(bytes == 0 || bytes > kPieceSize ? kPieceSize : bytes,
+                      std::memory_order_relaxed);
 }
 
 ModesOnceCounts GetModesOnceCounts() {

@@ -41,6 +41,12 @@ VELK_EXPORT int ReadModesOnce(XmlDatabase* db, DispModes** modes);
 enum class ModesOnceReader { kStreaming, kDocument };
 VELK_EXPORT void SetModesOnceReader(ModesOnceReader reader);
 
+// The bytes the streaming reader reads at a time: 64 KiB, or for the tests
+// and the fuzz target as few as one, so that a short file crosses as many
+// piece and part boundaries as a long one does (0 restores the 64 KiB).
+// What it reads is the same whatever the size.
+VELK_EXPORT void SetModesOncePieceBytes(size_t bytes);
+
 // The files ReadModesOnce has read since the process started: those the
 // streaming reader took to the end (whatever their verdict) and those it
 // gave to the document reader.

@@ -80,6 +80,7 @@ class ModesOnceTest : public ::testing::TestWithParam<Case> {
  protected:
   ~ModesOnceTest() override {
     orv::SetModesOnceReader(orv::ModesOnceReader::kStreaming);
+    orv::SetModesOncePieceBytes(0);
   }
 
   // The result, records and messages of ReadModesOnce through `reader`.
@@ -111,6 +112,21 @@ TEST_P(ModesOnceTest, BothReadersGiveTheSameModesAndMessages) {
   EXPECT_EQ(document, streaming);
   EXPECT_EQ(after.handed_over - before.handed_over,
             c.path == Expect::kHandedOver ? 1 : 0);
+}
+
+// Wherever the pieces are cut, the streaming reader reads what the document
+// reader reads (which reader takes a file may then change: a walk that
+// gives up within a part now sees it before the tokenizer).
+TEST_P(ModesOnceTest, PiecesCutAnywhereReadTheSame) {
+  const Case& c = GetParam();
+  root_.WriteFile(kPath0, c.file);
+  if (!c.path3.empty()) root_.WriteFile(kPath3, c.path3);
+  const std::string document = ReadThrough(orv::ModesOnceReader::kDocument);
+  for (const size_t bytes : {1, 2, 7, 64, 4093}) {
+    orv::SetModesOncePieceBytes(bytes);
+    EXPECT_EQ(document, ReadThrough(orv::ModesOnceReader::kStreaming))
+        << "pieces of " << bytes << " bytes";
+  }
 }
 
 // A file of one mode list holding `modes`, with a declaration and a

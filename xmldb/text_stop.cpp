@@ -1,0 +1,66 @@
+// The search for the end of a plain payload text.
+#include "xmldb/text_stop.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define VELK_TEXT_STOP_AVX512 1
+#endif
+
+namespace orv {
+
+namespace {
+
+// Four searches, each bounded by the one before: each runs at the speed of
+// the C library's memchr, which is the fastest a single byte is found.
+const char* FindBySearches(const char* p, const char* end) {
+  const char* stop = end;
+  for (const char c : {'<', '&', '\r', '\0'}) {
+    const void* found = std::memchr(p, c, static_cast<size_t>(stop - p));
+    if (found != nullptr) stop = static_cast<const char*>(found);
+  }
+  return stop;
+}
+
+#if defined(VELK_TEXT_STOP_AVX512)
+// 64 bytes at a time, the four compares of each block merged into one
+// mask: one pass instead of four.
+__attribute__((target("avx512f,avx512bw"))) const char* FindByVectors(
+    const char* p, const char* end) {
+  const __m512i lt = _mm512_set1_epi8('<');
+  const __m512i amp = _mm512_set1_epi8('&');
+  const __m512i cr = _mm512_set1_epi8('\r');
+  for (; end - p >= 64; p += 64) {
+    const __m512i v = _mm512_loadu_si512(p);
+    const __mmask64 stops =
+        _mm512_cmpeq_epi8_mask(v, lt) | _mm512_cmpeq_epi8_mask(v, amp) |
+        _mm512_cmpeq_epi8_mask(v, cr) | _mm512_testn_epi8_mask(v, v);
+    if (stops != 0) return p + __builtin_ctzll(stops);
+  }
+  return FindBySearches(p, end);
+}
+
+using Finder = const char* (*)(const char*, const char*);
+
+Finder ChooseFinder() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512bw") ? FindByVectors : FindBySearches;
+}
+#endif
+
+}  // namespace
+
+const char* FindTextStop(const char* p, const char* end) {
+#if defined(VELK_TEXT_STOP_AVX512)
+  static const Finder finder = ChooseFinder();
+  return finder(p, end);
+#else
+  return FindBySearches(p, end);
+#endif
+}
+
+}  // namespace orv
