@@ -66,7 +66,8 @@ constexpr FieldSpec kModeFields[] = {
 
 const FieldSpec* FindField(const char* name) {
   for (const FieldSpec& entry : kModeFields) {
-    if (std::strcmp(entry.name, name) == 0) return &entry;
+    if (entry.name[0] == name[0] && std::strcmp(entry.name, name) == 0)
+      return &entry;
   }
   return nullptr;
 }

@@ -170,7 +170,8 @@ class ModeWalk {
   bool Spend(unsigned long long bytes);
   void NotePlain(const char* begin, const char* end);
   bool NameIs(const char* name) const {
-    return name_length_ <= kMaxName && std::strcmp(name_, name) == 0;
+    return name_length_ <= kMaxName && name_[0] == name[0] &&
+           std::strcmp(name_, name) == 0;
   }
 
   State state_ = State::kContent;
@@ -238,6 +239,19 @@ void ModeWalk::NotePlain(const char* begin, const char* end) {
 bool ModeWalk::Step(const char** at, const char* end) {
   if (state_ == State::kContent) return Content(at, end);
   if (state_ == State::kPayload) return Payload(at, end);
+  if (state_ == State::kName || state_ == State::kAttrName) {
+    // A name's bytes up to the one that ends it, in one step.
+    const char stop = state_ == State::kName ? '>' : '=';
+    const char* p = *at;
+    for (;
+         p < end && !IsXmlSpace(*p) && *p != stop && (stop == '=' || *p != '/');
+         ++p) {
+      if (name_length_ < kMaxName) name_[name_length_] = *p;
+      ++name_length_;
+    }
+    *at = p;
+    if (p == end) return true;
+  }
   const char c = *(*at)++;
   switch (state_) {
     case State::kLt:
@@ -581,8 +595,15 @@ void ModeWalk::ValueEnd() {
       break;
     case Use::kDisable: {
       // QueryBoolAttribute: a value ToBool does not take leaves false.
+      // The words the writer writes go straight; ToBool reads them so too.
       bool value = false;
-      disable_ = tinyxml2::XMLUtil::ToBool(value_, &value) && value;
+      if (std::strcmp(value_, "false") == 0) {
+        disable_ = false;
+      } else if (std::strcmp(value_, "true") == 0) {
+        disable_ = true;
+      } else {
+        disable_ = tinyxml2::XMLUtil::ToBool(value_, &value) && value;
+      }
       break;
     }
     case Use::kNone:

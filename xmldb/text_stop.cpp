@@ -34,8 +34,14 @@ __attribute__((target("avx512f,avx512bw"))) const char* FindByVectors(
   const __m512i lt = _mm512_set1_epi8('<');
   const __m512i amp = _mm512_set1_epi8('&');
   const __m512i cr = _mm512_set1_epi8('\r');
+  const __m512i digit0 = _mm512_set1_epi8('0');
   for (; end - p >= 64; p += 64) {
     const __m512i v = _mm512_loadu_si512(p);
+    // The four all lie below '0' but '<': a block of a payload's digits
+    // passes two compares, and only one with other bytes takes all four.
+    if ((_mm512_cmplt_epu8_mask(v, digit0) | _mm512_cmpeq_epi8_mask(v, lt)) ==
+        0)
+      continue;
     const __mmask64 stops =
         _mm512_cmpeq_epi8_mask(v, lt) | _mm512_cmpeq_epi8_mask(v, amp) |
         _mm512_cmpeq_epi8_mask(v, cr) | _mm512_testn_epi8_mask(v, v);
