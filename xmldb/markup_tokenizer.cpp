@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "xmldb/text_stop.h"
+
 namespace orv {
 
 enum class MarkupTokenizer::State : uint8_t {
@@ -69,10 +71,6 @@ bool IsNameChar(char c) {
 bool IsPlainByte(char c) {
   return c != '<' && c != '&' && c != '\r' && c != '\0';
 }
-
-// Texts up to this long are looked at byte by byte: most are the white
-// space between two tags, whose end a search would find no sooner.
-constexpr ptrdiff_t kShortText = 64;
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -448,10 +446,15 @@ MarkupFault MarkupTokenizer::Text(const char** at, const char* end) {
   const char* p = *at;
   if (*p != '\0') started_ = true;  // a byte after the white space and BOM
   if (!open_.empty() && refs_.idle()) {
-    const char* limit = end - p > kShortText ? p + kShortText : end;
-    const char* q = p;
-    while (q < limit && IsPlainByte(*q)) ++q;
-    if (q < limit && *q == '<') {
+    // Within an element, a text of none of the four bytes up to its '<'
+    // (or the end of the piece) is taken in one search.
+    const char* q = FindTextStop(p, end);
+    if (q == end) {
+      refs_.PlainWithoutCr(p, end);
+      *at = end;
+      return Fault::kNone;
+    }
+    if (*q == '<') {
       refs_.PlainWithoutCr(p, q);
       return TextEndsAt(q, at);
     }

@@ -47,7 +47,16 @@ __attribute__((target("avx512f,avx512bw"))) const char* FindByVectors(
         _mm512_cmpeq_epi8_mask(v, cr) | _mm512_testn_epi8_mask(v, v);
     if (stops != 0) return p + __builtin_ctzll(stops);
   }
-  return FindBySearches(p, end);
+  if (p == end) return end;
+  // The last bytes as one block whose lanes past the end are neither read
+  // nor stops.
+  const __mmask64 live = (1ull << (end - p)) - 1;
+  const __m512i v = _mm512_maskz_loadu_epi8(live, p);
+  const __mmask64 stops =
+      (_mm512_cmpeq_epi8_mask(v, lt) | _mm512_cmpeq_epi8_mask(v, amp) |
+       _mm512_cmpeq_epi8_mask(v, cr) | _mm512_testn_epi8_mask(v, v)) &
+      live;
+  return stops != 0 ? p + __builtin_ctzll(stops) : end;
 }
 
 using Finder = const char* (*)(const char*, const char*);
