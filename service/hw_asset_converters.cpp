@@ -36,37 +36,6 @@ constexpr uint32_t kMaxTableEntries = 1024;
 // An inverse-gamma table is padded with the largest 12-bit code.
 constexpr uint32_t kIgcPadValue = 4095;
 
-// An allocator whose memory starts out zero. A record with a constructor of
-// its own (the gamma record) is not zero-initialised by make_shared, so its
-// padding would carry old heap content to the caller; built in zeroed
-// memory, every byte a member does not set stays zero, as in the records
-// without one.
-template <typename T>
-struct ZeroedAllocator {
-  using value_type = T;
-  ZeroedAllocator() = default;
-  template <typename U>
-  ZeroedAllocator(const ZeroedAllocator<U>&) {}  // NOLINT: rebinding
-  T* allocate(size_t n) {
-    void* p = ::operator new(n * sizeof(T));
-    std::memset(p, 0, n * sizeof(T));
-    // The compiler may take the storage of an object as undefined until its
-    // constructor runs and drop the zeroing as a dead store; this empty
-    // statement, which may read all memory, keeps it.
-    asm volatile("" : : "r"(p) : "memory");
-    return static_cast<T*>(p);
-  }
-  void deallocate(T* p, size_t) { ::operator delete(p); }
-  template <typename U>
-  bool operator==(const ZeroedAllocator<U>&) const {
-    return true;
-  }
-  template <typename U>
-  bool operator!=(const ZeroedAllocator<U>&) const {
-    return false;
-  }
-};
-
 // The bytes of a record that holds a payload in one byte array (the room):
 // those of the record value-initialised, that is `size` at offset 0 and
 // every other byte zero, with as many of the payload's first bytes as fit
@@ -95,32 +64,49 @@ void WriteImage(const PayloadImage& image, void* record, size_t record_bytes) {
   std::memcpy(bytes, &image.size, sizeof(image.size));
 }
 
-// An allocator that hands out memory as it comes and makes the record in
-// it from a PayloadImage. make_shared would zero the whole record and the
-// payload's copy then write most of it again; here every byte is written
-// once. The records it makes are aggregates of trivially copyable members,
+// The allocator of the records. Zeroed (kZeroed), for the gamma record:
+// a record with a constructor of its own is not zero-initialised by
+// make_shared, so its padding would carry old heap content to the caller;
+// built in zeroed memory, every byte a member does not set stays zero, as
+// in the records without one. Otherwise memory as it comes, for the
+// records made from a PayloadImage: make_shared would zero the whole record
+// and the payload's copy then write most of it again; here every byte is
+// written once. Those records are aggregates of trivially copyable members,
 // which their bytes alone make, as a copy of their bytes would: no
 // constructor runs, so nothing of their memory counts as dead before it.
-template <typename T>
-struct ImageAllocator {
+template <typename T, bool kZeroed>
+struct RecordAllocator {
   using value_type = T;
-  ImageAllocator() = default;
   template <typename U>
-  ImageAllocator(const ImageAllocator<U>&) {}  // NOLINT: rebinding
+  struct rebind {
+    using other = RecordAllocator<U, kZeroed>;
+  };
+  RecordAllocator() = default;
+  template <typename U>
+  RecordAllocator(const RecordAllocator<U, kZeroed>&) {}  // NOLINT: rebinding
   T* allocate(size_t n) {
-    return static_cast<T*>(::operator new(n * sizeof(T)));
+    void* p = ::operator new(n * sizeof(T));
+    if (kZeroed) {
+      std::memset(p, 0, n * sizeof(T));
+      // The compiler may take the storage of an object as undefined until
+      // its constructor runs and drop the zeroing as a dead store; this
+      // empty statement, which may read all memory, keeps it.
+      asm volatile("" : : "r"(p) : "memory");
+    }
+    return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t) { ::operator delete(p); }
   template <typename U>
   void construct(U* p, const PayloadImage& image) {
+    static_assert(!kZeroed, "an image is written over memory as it comes");
     WriteImage(image, p, sizeof(U));
   }
   template <typename U>
-  bool operator==(const ImageAllocator<U>&) const {
+  bool operator==(const RecordAllocator<U, kZeroed>&) const {
     return true;
   }
   template <typename U>
-  bool operator!=(const ImageAllocator<U>&) const {
+  bool operator!=(const RecordAllocator<U, kZeroed>&) const {
     return false;
   }
 };
@@ -139,7 +125,7 @@ std::shared_ptr<Config> NewPayloadRecord(const orv::DispFeature& feature) {
       "the image covers the record");
   constexpr uint32_t kSize = Config().size;
   return std::allocate_shared<Config>(
-      ImageAllocator<Config>(),
+      RecordAllocator<Config, false>(),
       PayloadImage{kSize, kRoomOffset, kRoom, &feature});
 }
 
@@ -401,7 +387,7 @@ int VelkModeParser::SetGammaTableAsset(const char* op,
                 hw_asset, num_entries, &n, &record_made);
   if (!record_made) return checked;
   auto config = std::allocate_shared<GammaPostBlendConfig>(
-      ZeroedAllocator<GammaPostBlendConfig>(), num_entries);
+      RecordAllocator<GammaPostBlendConfig, true>(), num_entries);
   hw_asset->name = name;
   hw_asset->size = config->size;
   hw_asset->config = config;

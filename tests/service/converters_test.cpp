@@ -414,24 +414,26 @@ TEST(ConverterTest, MissingPayloadGivesZeroRecordsExceptForTheGameBlob) {
   EXPECT_EQ(game.config, nullptr);
 }
 
+// The records that hold a copied payload.
+struct PayloadRecord {
+  uint32_t type;
+  int (VelkModeParser::*converter)(orv::DispFeature*, HwConfigPayload*);
+  uint32_t size;
+  size_t offset;  // of the payload bytes in the record
+  size_t room;
+};
+constexpr PayloadRecord kPayloadRecords[] = {
+    {2, &VelkModeParser::SetGlobalPccAsset, 280, 8, 272},
+    {3, &VelkModeParser::SetGlobal3DLutAsset, 117936, 8, 117928},
+    {14, &VelkModeParser::SetGlobalPaAsset, 15752, 8, 15744},
+    {20, &VelkModeParser::SetGlobalDitherAsset, 96, 8, 88},
+    {22, &VelkModeParser::SetGlobalPaDitherAsset, 88, 8, 80},
+    {23, &VelkModeParser::SetGlobalDEAsset, 60, 12, 44},
+};
+
 TEST(ConverterTest, PayloadsAreCutToTheRoomOfTheRecord) {
-  using Converter =
-      int (VelkModeParser::*)(orv::DispFeature*, HwConfigPayload*);
-  struct {
-    uint32_t type;
-    Converter converter;
-    size_t offset;  // of the payload bytes in the record
-    size_t room;
-  } cases[] = {
-      {2, &VelkModeParser::SetGlobalPccAsset, 8, 272},
-      {3, &VelkModeParser::SetGlobal3DLutAsset, 8, 117928},
-      {14, &VelkModeParser::SetGlobalPaAsset, 8, 15744},
-      {20, &VelkModeParser::SetGlobalDitherAsset, 8, 88},
-      {22, &VelkModeParser::SetGlobalPaDitherAsset, 8, 80},
-      {23, &VelkModeParser::SetGlobalDEAsset, 12, 44},
-  };
   VelkModeParser parser;
-  for (const auto& c : cases) {
+  for (const PayloadRecord& c : kPayloadRecords) {
     for (size_t size : {c.room - 1, c.room + 1, c.room + 4096}) {
       const Bytes payload = Pattern(size);
       auto feature = MakeFeature(c.type, payload);
@@ -465,24 +467,8 @@ void DirtyBlocksOf(size_t size) {
 // and zero everywhere else (the padding after `enable`, the room after a
 // short payload, DE's `reserved`), whatever the memory held before.
 TEST(ConverterTest, RecordsHoldNothingButSizeFlagsAndPayload) {
-  using Converter =
-      int (VelkModeParser::*)(orv::DispFeature*, HwConfigPayload*);
-  struct {
-    uint32_t type;
-    Converter converter;
-    uint32_t size;
-    size_t offset;  // of the payload bytes
-    size_t room;
-  } cases[] = {
-      {2, &VelkModeParser::SetGlobalPccAsset, 280, 8, 272},
-      {3, &VelkModeParser::SetGlobal3DLutAsset, 117936, 8, 117928},
-      {14, &VelkModeParser::SetGlobalPaAsset, 15752, 8, 15744},
-      {20, &VelkModeParser::SetGlobalDitherAsset, 96, 8, 88},
-      {22, &VelkModeParser::SetGlobalPaDitherAsset, 88, 8, 80},
-      {23, &VelkModeParser::SetGlobalDEAsset, 60, 12, 44},
-  };
   VelkModeParser parser;
-  for (const auto& c : cases) {
+  for (const PayloadRecord& c : kPayloadRecords) {
     for (size_t length : {size_t{0}, size_t{1}, c.room / 2}) {
       const bool disable = length == 1;
       const Bytes payload = Pattern(length, 7);
