@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "debuglog/debug_log.h"
+#include "records/unfilled_feature.h"
 
 // Errors go to entry 0 of the debug-log handler, refusals to entry 2; both
 // are always written.
@@ -127,10 +128,12 @@ int CombineModeImp::MergeMode(DispMode* generic_mode,
                    static_cast<int>(type));
       return kCombineNotMerged;
     }
-    // DispFeature::Init takes the size as int: a larger one cannot be
-    // allocated and is reported as such rather than thrown.
+    // The size is taken as int, as DispFeature::Init takes it: a larger one
+    // cannot be allocated and is reported as such rather than thrown. The
+    // payload is not zeroed first: CopyFeature writes all of it, or fails
+    // and the copy goes unread.
     if (source->data_size <= INT_MAX) {
-      merged[i].reset(DispFeature::Init(
+      merged[i].reset(NewUnfilledFeature(
           type, static_cast<int>(source->data_size), source->disable));
     }
     if (merged[i] == nullptr) {

@@ -5,8 +5,24 @@
 #include <memory>
 
 #include "records/array_count.h"
+#include "records/unfilled_feature.h"
 
 namespace orv {
+
+namespace {
+
+DispFeature* NewFeature(uint32_t feature_type, int data_size, bool disable,
+                        bool zeroed) {
+  std::unique_ptr<DispFeature> feature(new DispFeature(
+      disable, feature_type, static_cast<uint32_t>(data_size), nullptr));
+  if (data_size == 0) return feature.release();
+  const size_t count = ArrayCount(data_size);
+  feature->raw_data = zeroed ? new uint8_t[count]() : new uint8_t[count];
+  feature->owns_data = true;
+  return feature.release();
+}
+
+}  // namespace
 
 DispFeature::DispFeature() : DispFeature(false, 0, 0, nullptr) {}
 
@@ -27,12 +43,12 @@ DispFeature::~DispFeature() {
 
 DispFeature* DispFeature::Init(uint32_t feature_type, int data_size,
                                bool disable) {
-  std::unique_ptr<DispFeature> feature(new DispFeature(
-      disable, feature_type, static_cast<uint32_t>(data_size), nullptr));
-  if (data_size == 0) return feature.release();
-  feature->raw_data = new uint8_t[ArrayCount(data_size)]();
-  feature->owns_data = true;
-  return feature.release();
+  return NewFeature(feature_type, data_size, disable, true);
+}
+
+DispFeature* NewUnfilledFeature(uint32_t feature_type, int data_size,
+                                bool disable) {
+  return NewFeature(feature_type, data_size, disable, false);
 }
 
 int DispFeature::CopyFeature(DispFeature* src) {

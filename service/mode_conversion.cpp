@@ -2,6 +2,7 @@
 #include <cstring>
 #include <string>
 
+#include "service/converter_checks.h"
 #include "service/mode_key.h"
 #include "service/service_log.h"
 #include "service/velk_mode_parser.h"
@@ -104,14 +105,22 @@ int VelkModeParser::CreateColorModeFromVelkMode(orv::DispMode& mode,
     if (it == feature_converters_.end() || mode.features[t] == nullptr) {
       continue;
     }
+    // A blocked mode's assets would be dropped unread: only what its
+    // converters say and return is seen, so their checks run without the
+    // records.
     HwConfigPayload hw_asset;
-    int ret = (this->*(it->second))(mode.features[t], &hw_asset);
+    int ret = 0;
+    if (!blocked || !CheckWithoutRecord(it->second, mode.features[t], &hw_asset,
+                                        pb_inv_gamma_caps_.num_of_entries,
+                                        pb_gamma_caps_.num_of_entries, &ret)) {
+      ret = (this->*(it->second))(mode.features[t], &hw_asset);
+    }
     if (ret != 0) {
       SVC_LOGE("Failed to convert hw asset: %d, ret = %d", static_cast<int>(t),
                ret);
       return ret;
     }
-    hw_assets.push_back(std::move(hw_asset));
+    if (!blocked) hw_assets.push_back(std::move(hw_asset));
   }
 
   if (blocked) return 0;

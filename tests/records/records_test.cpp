@@ -48,6 +48,20 @@ TEST(DispFeature, InitAllocatesZeroedOwnedPayload) {
   EXPECT_TRUE(AllZero(f->raw_data, 10));
 }
 
+// Init zeroes the payload itself: memory that held other bytes before does
+// not show through.
+TEST(DispFeature, InitZeroesReusedMemory) {
+  for (int size : {10, 4096, 117912}) {
+    const size_t n = static_cast<size_t>(size);
+    unsigned char* used = new unsigned char[n];
+    std::memset(used, 0xa5, n);
+    delete[] used;
+    std::unique_ptr<DispFeature> f(DispFeature::Init(3, size, false));
+    ASSERT_NE(f->raw_data, nullptr);
+    EXPECT_TRUE(AllZero(f->raw_data, n)) << size << " bytes";
+  }
+}
+
 TEST(DispFeature, InitWithZeroSizeHasNoBuffer) {
   std::unique_ptr<DispFeature> f(DispFeature::Init(3, 0, false));
   EXPECT_EQ(f->raw_data, nullptr);
@@ -62,7 +76,10 @@ TEST(DispFeature, NegativeSizeThrowsWithoutLeak) {
 
 TEST(DispFeature, ConstructorLeavesCallersBufferAlone) {
   uint8_t buf[4] = {1, 2, 3, 4};
-  { DispFeature f(false, 2, sizeof(buf), buf); EXPECT_FALSE(f.owns_data); }
+  {
+    DispFeature f(false, 2, sizeof(buf), buf);
+    EXPECT_FALSE(f.owns_data);
+  }
   EXPECT_EQ(buf[3], 4);  // still the caller's (ASan reports a stray free)
 }
 
@@ -152,7 +169,11 @@ TEST(DispLuts, AddAndRemove) {
 
 TEST(DispLut, SlotOverForeignLutLeavesItAlone) {
   std::unique_ptr<PccLut> lut(PccLut::Init(1));
-  { DispLut<PccLut> slot; slot.lut = lut.get(); slot.owns_lut = false; }
+  {
+    DispLut<PccLut> slot;
+    slot.lut = lut.get();
+    slot.owns_lut = false;
+  }
   EXPECT_EQ(lut->num_packets, 1);
 }
 
@@ -206,7 +227,10 @@ TEST(DispMode, AllocateLutsOnPlainMode) {
 
 TEST(DispMode, ForeignLutSetIsNotReleased) {
   std::unique_ptr<DispLuts> shared(DispLuts::Init());
-  { DispMode m; m.luts = shared.get(); }
+  {
+    DispMode m;
+    m.luts = shared.get();
+  }
   EXPECT_EQ(shared->num_luts, 5);
 }
 

@@ -414,24 +414,26 @@ TEST(ConverterTest, MissingPayloadGivesZeroRecordsExceptForTheGameBlob) {
   EXPECT_EQ(game.config, nullptr);
 }
 
+// The records that hold a copied payload.
+struct PayloadRecord {
+  uint32_t type;
+  int (VelkModeParser::*converter)(orv::DispFeature*, HwConfigPayload*);
+  uint32_t size;
+  size_t offset;  // of the payload bytes in the record
+  size_t room;
+};
+constexpr PayloadRecord kPayloadRecords[] = {
+    {2, &VelkModeParser::SetGlobalPccAsset, 280, 8, 272},
+    {3, &VelkModeParser::SetGlobal3DLutAsset, 117936, 8, 117928},
+    {14, &VelkModeParser::SetGlobalPaAsset, 15752, 8, 15744},
+    {20, &VelkModeParser::SetGlobalDitherAsset, 96, 8, 88},
+    {22, &VelkModeParser::SetGlobalPaDitherAsset, 88, 8, 80},
+    {23, &VelkModeParser::SetGlobalDEAsset, 60, 12, 44},
+};
+
 TEST(ConverterTest, PayloadsAreCutToTheRoomOfTheRecord) {
-  using Converter =
-      int (VelkModeParser::*)(orv::DispFeature*, HwConfigPayload*);
-  struct {
-    uint32_t type;
-    Converter converter;
-    size_t offset;  // of the payload bytes in the record
-    size_t room;
-  } cases[] = {
-      {2, &VelkModeParser::SetGlobalPccAsset, 8, 272},
-      {3, &VelkModeParser::SetGlobal3DLutAsset, 8, 117928},
-      {14, &VelkModeParser::SetGlobalPaAsset, 8, 15744},
-      {20, &VelkModeParser::SetGlobalDitherAsset, 8, 88},
-      {22, &VelkModeParser::SetGlobalPaDitherAsset, 8, 80},
-      {23, &VelkModeParser::SetGlobalDEAsset, 12, 44},
-  };
   VelkModeParser parser;
-  for (const auto& c : cases) {
+  for (const PayloadRecord& c : kPayloadRecords) {
     for (size_t size : {c.room - 1, c.room + 1, c.room + 4096}) {
       const Bytes payload = Pattern(size);
       auto feature = MakeFeature(c.type, payload);
@@ -443,6 +445,53 @@ TEST(ConverterTest, PayloadsAreCutToTheRoomOfTheRecord) {
       expected.resize(c.room, 0);
       EXPECT_EQ(Bytes(room, room + c.room), expected)
           << "type " << c.type << " size " << size;
+    }
+  }
+}
+
+// Frees heap blocks of `size` bytes and a little more full of a pattern,
+// so that a record allocated next over one of them shows every byte that
+// its converter leaves unwritten.
+void DirtyBlocksOf(size_t size) {
+  std::vector<void*> blocks;
+  for (size_t s = size; s <= size + 64; s += 8) {
+    void* block = std::malloc(s);
+    std::memset(block, 0xa5, s);
+    blocks.push_back(block);
+  }
+  for (void* block : blocks) std::free(block);
+}
+
+// Each byte of a payload record is what value-initialisation and the
+// converter make of it: the size, the enable flags, the payload's bytes,
+// and zero everywhere else (the padding after `enable`, the room after a
+// short payload, DE's `reserved`), whatever the memory held before.
+TEST(ConverterTest, RecordsHoldNothingButSizeFlagsAndPayload) {
+  VelkModeParser parser;
+  for (const PayloadRecord& c : kPayloadRecords) {
+    for (size_t length : {size_t{0}, size_t{1}, c.room / 2}) {
+      const bool disable = length == 1;
+      const Bytes payload = Pattern(length, 7);
+      auto feature = MakeFeature(c.type, payload, disable);
+      DirtyBlocksOf(c.size);
+      HwConfigPayload asset;
+      ASSERT_EQ((parser.*c.converter)(feature.get(), &asset), 0);
+
+      Bytes expected(c.size, 0);
+      std::memcpy(expected.data(), &c.size, sizeof(c.size));
+      expected[4] = disable ? 0 : 1;
+      if (c.type == 23) expected[8] = disable ? 0 : 1;  // de_enable
+      std::copy(payload.begin(), payload.end(), expected.begin() + c.offset);
+      const uint8_t* record = static_cast<const uint8_t*>(asset.config.get());
+      const Bytes actual(record, record + c.size);
+      for (size_t i = 0; i < c.size; ++i) {
+        if (actual[i] != expected[i]) {
+          ADD_FAILURE() << "type " << c.type << ", payload of " << length
+                        << " bytes: byte " << i << " is " << int{actual[i]}
+                        << ", not " << int{expected[i]};
+          break;
+        }
+      }
     }
   }
 }

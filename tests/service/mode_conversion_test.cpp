@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "service/velk_mode_parser.h"
 #include "tests/service/service_test_util.h"
@@ -156,6 +160,90 @@ TEST(ModeConversionTest, ConverterFailureDropsThatModeOnly) {
   test::AddFeature(failing.get(), 7, GammaPayload(0, 2));
   EXPECT_EQ(parser.CreateColorModeFromVelkMode(*failing), 0);
   EXPECT_EQ(ListedModes(parser).size(), 3u);
+}
+
+// What converting `mode` returns and writes, on a service where a mode of
+// the same key is listed first (`blocked`) or none is; `inv_gamma_entries`
+// is the inverse-gamma table length. Pointers in the messages are masked.
+struct Outcome {
+  int result;
+  std::vector<std::string> errors;
+  size_t listed;
+};
+
+Outcome Convert(orv::DispMode& mode, bool blocked, uint32_t inv_gamma_entries) {
+  VelkModeParser parser;
+  PostBlendHwCaps caps;
+  caps.num_of_entries = inv_gamma_entries;
+  VelkKezPayload payload = test::PayloadOf(&caps);
+  EXPECT_EQ(parser.SetPostBlendInvGammaConfig(payload), 0);
+  if (blocked) {
+    auto listed = test::MakeMode("srgb", "", "standard", 0);
+    EXPECT_EQ(parser.CreateColorModeFromVelkMode(*listed), 0);
+  }
+  test::CaptureAndroidLog log;
+  Outcome outcome;
+  outcome.result = parser.CreateColorModeFromVelkMode(mode);
+  static const std::regex kPointer("0x[0-9a-f]+|\\(nil\\)");
+  for (const std::string& text : log.Texts(6)) {
+    outcome.errors.push_back(std::regex_replace(text, kPointer, "P"));
+  }
+  outcome.listed = ListedModes(parser).size();
+  return outcome;
+}
+
+// A blocked mode builds no records, yet its conversion fails, or succeeds,
+// with the very results and messages of the same mode when nothing blocks
+// it: the first failing feature in type order stops it.
+TEST(ModeConversionTest, BlockedModeConvertsWithTheSameResultsAndMessages) {
+  struct {
+    const char* what;
+    std::vector<std::pair<uint32_t, test::Bytes>> features;
+    uint32_t inv_gamma_entries;
+    bool fails;
+  } cases[] = {
+      {"every converter",
+       {{2, Pattern(8)},
+        {3, Pattern(64)},
+        {7, GammaPayload(1, 3)},
+        {8, GammaPayload(0, 3)},
+        {14, Pattern(8)},
+        {20, Pattern(8)},
+        {22, Pattern(8)},
+        {23, Pattern(8)},
+        {28, Pattern(8)},
+        {29, Pattern(8)}},
+       257,
+       false},
+      {"inverse gamma above its table",
+       {{2, Pattern(8)}, {7, GammaPayload(0, 17)}, {8, GammaPayload(0, 2000)}},
+       16,
+       true},
+      {"inverse gamma without entry count", {{7, Pattern(4)}}, 257, true},
+      {"gamma table cut short",
+       {{3, Pattern(8)}, {8, GammaPayload(0, 10, 100, 2051 + 9)}},
+       257,
+       true},
+      {"game blob without payload",
+       {{23, Pattern(8)}, {29, test::Bytes()}},
+       257,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto mode = test::MakeMode("srgb", "", "standard", 0);
+    for (const auto& [type, payload] : c.features) {
+      test::AddFeature(mode.get(), type, payload);
+    }
+    const Outcome free = Convert(*mode, false, c.inv_gamma_entries);
+    const Outcome blocked = Convert(*mode, true, c.inv_gamma_entries);
+    EXPECT_EQ(free.result, c.fails ? -22 : 0);
+    EXPECT_EQ(free.errors.empty(), !c.fails);
+    EXPECT_EQ(free.listed, c.fails ? 0u : 1u);
+    EXPECT_EQ(blocked.result, free.result);
+    EXPECT_EQ(blocked.errors, free.errors);
+    EXPECT_EQ(blocked.listed, 1u);
+  }
 }
 
 TEST(ModeConversionTest, ModeWithoutConvertedFeaturesIsListedWithoutAssets) {
