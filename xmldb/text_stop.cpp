@@ -6,7 +6,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// VELK_TEXT_STOP_SEARCHES_ONLY builds the searches alone, for the test of
+// that path on a machine that has the vector compares.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(VELK_TEXT_STOP_SEARCHES_ONLY)
 #include <immintrin.h>
 #define VELK_TEXT_STOP_AVX512 1
 #endif

@@ -6,6 +6,14 @@
 #include <memory>
 #include <string>
 
+// Built twice: over the library's choice for this processor, and over the
+// searches alone (VELK_TEXT_STOP_SEARCHES_ONLY), each suite named for it.
+#if defined(VELK_TEXT_STOP_SEARCHES_ONLY)
+#define TEXT_STOP_SUITE TextStopSearchesTest
+#else
+#define TEXT_STOP_SUITE TextStopTest
+#endif
+
 namespace velk::test {
 namespace {
 
@@ -22,7 +30,7 @@ const char* Expected(const char* p, const char* end) {
 // (white space, '/', a quote, '=', '>', ';', bytes above 0x7F). The text
 // sits in a buffer of exactly its length, so that a read past its end is
 // caught by the address sanitizer.
-TEST(TextStopTest, FindsTheFirstStopAtEveryOffset) {
+TEST(TEXT_STOP_SUITE, FindsTheFirstStopAtEveryOffset) {
   for (const char put : {'<', '&', '\r', '\0', ' ', '\n', '\t', '/', '"', '=',
                          '>', ';', '0', '9', 'A', static_cast<char>(0x80),
                          static_cast<char>(0xBC), static_cast<char>(0xFF)}) {
@@ -43,7 +51,7 @@ TEST(TextStopTest, FindsTheFirstStopAtEveryOffset) {
 }
 
 // Two stops in one block: the first is found, whichever of the four it is.
-TEST(TextStopTest, FindsTheEarlierOfTwoStops) {
+TEST(TEXT_STOP_SUITE, FindsTheEarlierOfTwoStops) {
   const std::string stops("<&\r", 4);
   for (const char first : stops) {
     for (const char second : stops) {
