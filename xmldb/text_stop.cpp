@@ -15,17 +15,6 @@ namespace orv {
 
 namespace {
 
-// Four searches, each bounded by the one before: each runs at the speed of
-// the C library's memchr, which is the fastest a single byte is found.
-const char* FindBySearches(const char* p, const char* end) {
-  const char* stop = end;
-  for (const char c : {'<', '&', '\r', '\0'}) {
-    const void* found = std::memchr(p, c, static_cast<size_t>(stop - p));
-    if (found != nullptr) stop = static_cast<const char*>(found);
-  }
-  return stop;
-}
-
 #if defined(VELK_TEXT_STOP_AVX512)
 // 64 bytes at a time, the four compares of each block merged into one
 // mask: one pass instead of four.
@@ -63,18 +52,30 @@ using Finder = const char* (*)(const char*, const char*);
 
 Finder ChooseFinder() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512bw") ? FindByVectors : FindBySearches;
+  return __builtin_cpu_supports("avx512bw") ? FindByVectors
+                                            : FindTextStopBySearches;
 }
 #endif
 
 }  // namespace
+
+// Four searches, each bounded by the one before: each runs at the speed of
+// the C library's memchr, which is the fastest a single byte is found.
+const char* FindTextStopBySearches(const char* p, const char* end) {
+  const char* stop = end;
+  for (const char c : {'<', '&', '\r', '\0'}) {
+    const void* found = std::memchr(p, c, static_cast<size_t>(stop - p));
+    if (found != nullptr) stop = static_cast<const char*>(found);
+  }
+  return stop;
+}
 
 const char* FindTextStop(const char* p, const char* end) {
 #if defined(VELK_TEXT_STOP_AVX512)
   static const Finder finder = ChooseFinder();
   return finder(p, end);
 #else
-  return FindBySearches(p, end);
+  return FindTextStopBySearches(p, end);
 #endif
 }
 
