@@ -59,15 +59,27 @@ Finder ChooseFinder() {
 
 }  // namespace
 
-// Four searches, each bounded by the one before: each runs at the speed of
-// the C library's memchr, which is the fastest a single byte is found.
+// Four searches over a window, each bounded by the one before: each runs
+// at the speed of the C library's memchr, which is the fastest a single
+// byte is found. The window grows from one block to kTextStopReach: a
+// search reads no further past the stop than its window, wherever the
+// next byte of another kind lies, and a long text costs four calls a
+// window.
 const char* FindTextStopBySearches(const char* p, const char* end) {
-  const char* stop = end;
-  for (const char c : {'<', '&', '\r', '\0'}) {
-    const void* found = std::memchr(p, c, static_cast<size_t>(stop - p));
-    if (found != nullptr) stop = static_cast<const char*>(found);
+  size_t window = 64;
+  while (p < end) {
+    const char* limit =
+        static_cast<size_t>(end - p) > window ? p + window : end;
+    const char* stop = limit;
+    for (const char c : {'<', '&', '\r', '\0'}) {
+      const void* found = std::memchr(p, c, static_cast<size_t>(stop - p));
+      if (found != nullptr) stop = static_cast<const char*>(found);
+    }
+    if (stop != limit) return stop;
+    p = limit;
+    if (window < kTextStopReach) window *= 2;
   }
-  return stop;
+  return end;
 }
 
 const char* FindTextStop(const char* p, const char* end) {
