@@ -6,10 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-// VELK_TEXT_STOP_SEARCHES_ONLY builds the searches alone, for the test of
-// that path on a machine that has the vector compares.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(VELK_TEXT_STOP_SEARCHES_ONLY)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define VELK_TEXT_STOP_AVX512 1
 #endif
@@ -17,17 +14,6 @@
 namespace orv {
 
 namespace {
-
-// Four searches, each bounded by the one before: each runs at the speed of
-// the C library's memchr, which is the fastest a single byte is found.
-const char* FindBySearches(const char* p, const char* end) {
-  const char* stop = end;
-  for (const char c : {'<', '&', '\r', '\0'}) {
-    const void* found = std::memchr(p, c, static_cast<size_t>(stop - p));
-    if (found != nullptr) stop = static_cast<const char*>(found);
-  }
-  return stop;
-}
 
 #if defined(VELK_TEXT_STOP_AVX512)
 // 64 bytes at a time, the four compares of each block merged into one
@@ -66,18 +52,42 @@ using Finder = const char* (*)(const char*, const char*);
 
 Finder ChooseFinder() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512bw") ? FindByVectors : FindBySearches;
+  return __builtin_cpu_supports("avx512bw") ? FindByVectors
+                                            : FindTextStopBySearches;
 }
 #endif
 
 }  // namespace
+
+// Four searches over a window, each bounded by the one before: each runs
+// at the speed of the C library's memchr, which is the fastest a single
+// byte is found. The window grows from one block to kTextStopReach: a
+// search reads no further past the stop than its window, wherever the
+// next byte of another kind lies, and a long text costs four calls a
+// window.
+const char* FindTextStopBySearches(const char* p, const char* end) {
+  size_t window = 64;
+  while (p < end) {
+    const char* limit =
+        static_cast<size_t>(end - p) > window ? p + window : end;
+    const char* stop = limit;
+    for (const char c : {'<', '&', '\r', '\0'}) {
+      const void* found = std::memchr(p, c, static_cast<size_t>(stop - p));
+      if (found != nullptr) stop = static_cast<const char*>(found);
+    }
+    if (stop != limit) return stop;
+    p = limit;
+    if (window < kTextStopReach) window *= 2;
+  }
+  return end;
+}
 
 const char* FindTextStop(const char* p, const char* end) {
 #if defined(VELK_TEXT_STOP_AVX512)
   static const Finder finder = ChooseFinder();
   return finder(p, end);
 #else
-  return FindBySearches(p, end);
+  return FindTextStopBySearches(p, end);
 #endif
 }
 

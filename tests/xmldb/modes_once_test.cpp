@@ -278,6 +278,11 @@ std::vector<Case> Cases() {
       // Line ends.
       {"line_ends_in_text", File(Mode(Feature("1\r\n2\r3\n\r4\r\r5\n\n6", 8))),
        Expect::kStreamed},
+      // Searched again after each line end, across parts and pieces.
+      {"line_ends_throughout_a_long_payload",
+       File(Mode(
+           Feature(Replace(std::string(20000, '.'), ".", "\r\n0A"), 30000))),
+       Expect::kStreamed},
       {"line_ends_in_name",
        File(Replace(Mode(Feature("00")), "sRGB", "a\r\nb\rc\n\rd\te")),
        Expect::kStreamed},
