@@ -50,6 +50,12 @@ constexpr ptrdiff_t kShortText = 64;
 // part of small payloads between their tags (more are searched again).
 constexpr size_t kPlainRuns = 256;
 
+// The shortest run noted: the tokenizer stops its search of a text at each
+// run it is told of, so that runs shorter than a search is worth (the
+// lines of a payload written a line at a time) would cost it more than
+// they save. It takes those as it takes any text, in a search or two.
+constexpr ptrdiff_t kMinNotedRun = 256;
+
 // What the walk may hold beyond the bytes of the file (see set_budget): the
 // records of a few modes, so that a small file of a few modes is not
 // handed over for its records alone.
@@ -232,7 +238,7 @@ bool ModeWalk::Feed(const char* p, const char* end, PlainText* runs,
 
 // A run past the room is searched again by the tokenizer, as any text.
 void ModeWalk::NotePlain(const char* begin, const char* end) {
-  if (begin == end || runs_count_ == runs_room_) return;
+  if (end - begin < kMinNotedRun || runs_count_ == runs_room_) return;
   runs_[runs_count_++] = PlainText{begin, end};
 }
 
