@@ -20,13 +20,15 @@ std::atomic<bool> g_counting{false};
 int64_t g_live = 0;
 int64_t g_peak = 0;
 int64_t g_allocated = 0;
+int64_t g_requested = 0;
 int64_t g_allocations = 0;
 
-void Count(void* p) {
+void Count(void* p, std::size_t requested) {
   if (p == nullptr || !g_counting.load(std::memory_order_relaxed)) return;
   const auto size = static_cast<int64_t>(malloc_usable_size(p));
   g_live += size;
   g_allocated += size;
+  g_requested += static_cast<int64_t>(requested);
   ++g_allocations;
   if (g_live > g_peak) g_peak = g_live;
 }
@@ -39,7 +41,7 @@ void Uncount(void* p) {
 void* Allocate(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
-  Count(p);
+  Count(p, size);
   return p;
 }
 
@@ -49,7 +51,7 @@ void* AllocateAligned(std::size_t size, std::align_val_t align) {
   const std::size_t rounded = (size + a - 1) / a * a;
   void* p = std::aligned_alloc(a, rounded == 0 ? a : rounded);
   if (p == nullptr) throw std::bad_alloc();
-  Count(p);
+  Count(p, size);
   return p;
 }
 
@@ -64,6 +66,7 @@ HeapWindow::HeapWindow() : open_(true) {
   g_live = 0;
   g_peak = 0;
   g_allocated = 0;
+  g_requested = 0;
   g_allocations = 0;
   g_counting.store(true, std::memory_order_relaxed);
 }
@@ -76,6 +79,7 @@ HeapFigures HeapWindow::Close() {
     figures_.peak_bytes = g_peak;
     figures_.live_bytes = g_live;
     figures_.allocated_bytes = g_allocated;
+    figures_.requested_bytes = g_requested;
     figures_.allocations = g_allocations;
     open_ = false;
   }

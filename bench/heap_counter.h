@@ -15,8 +15,12 @@ namespace velk::bench {
 struct HeapFigures {
   int64_t peak_bytes = 0;       // highest live bytes above the start
   int64_t live_bytes = 0;       // live bytes above the start at the end
-  int64_t allocated_bytes = 0;  // bytes of every allocation
-  int64_t allocations = 0;      // number of allocations
+  int64_t allocated_bytes = 0;  // bytes of every allocation, as allocated
+  // The bytes asked for: a block of the allocator may hold a few more than
+  // asked, by where it came from, so that only these are the same from one
+  // call to the next whatever the heap has been through.
+  int64_t requested_bytes = 0;
+  int64_t allocations = 0;  // number of allocations
 };
 
 // Counts the allocations made between construction and Close(). Windows do

@@ -27,9 +27,11 @@ std::unique_ptr<VelkKezInterface> InitService(benchmark::State& state,
   return service;
 }
 
+// The bytes a call asks for, which are the same at every call (a block may
+// hold a few more, by the heap's history).
 void CountHeap(benchmark::State& state, const HeapFigures& heap) {
   state.counters["allocs"] = static_cast<double>(heap.allocations);
-  state.counters["alloc_bytes"] = static_cast<double>(heap.allocated_bytes);
+  state.counters["alloc_bytes"] = static_cast<double>(heap.requested_bytes);
 }
 
 void ModesList(benchmark::State& state, const CorpusSize* size) {
